@@ -3,9 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,154 +15,20 @@
 #include "platform/HeadlessDirectInput.h"
 #include "platform/HostKeys.h"
 #include "platform/MessageBox.h"
-#include "platform/RawInput.h"
 #include "platform/RawInputData.h"
-#include "platform/Resources.h"
-#include "platform/SoundBackend.h"
-#include "platform/SoundRing.h"
-#include "platform/StatusBar.h"
-#include "platform/ToolBar.h"
 #include "platform/WinApp.h"
 #include "platform/sdl/SdlDisplay.h"
+#include "platform/sdl/SdlFrameBars.h"
+#include "platform/sdl/SdlJoystick.h"
+#include "platform/sdl/SdlMessageBox.h"
+#include "platform/sdl/SdlRawInput.h"
+#include "platform/sdl/SdlSound.h"
 
 namespace {
-
-// ---- Message boxes ----------------------------------------------------------------------
-
-class CSdlMessageBox final : public IMessageBoxService {
- public:
-  explicit CSdlMessageBox(SDL_Window* pWindow) : m_pWindow(pWindow) {}
-  int Show(HWND, const char* text, const char* caption, UINT type) override {
-    std::vector<SDL_MessageBoxButtonData> buttons;
-    switch (type & 0x0F) {
-      case MB_OKCANCEL:
-        buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"},
-                   {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}};
-        break;
-      case MB_YESNO:
-        buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
-                   {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"}};
-        break;
-      default:
-        buttons = {
-            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"}};
-        break;
-    }
-    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-    if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
-    if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
-    const SDL_MessageBoxData data = {
-        flags,          m_pWindow, caption ? caption : "", text ? text : "", static_cast<int>(buttons.size()),
-        buttons.data(), nullptr};
-    int answer = buttons.front().buttonid;
-    if (SDL_ShowMessageBox(&data, &answer) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);
-    return answer < 0 ? IDCANCEL : answer;
-  }
-
- private:
-  SDL_Window* m_pWindow;
-};
-
-// Unattended runs: every box is written out and answered with its first button.
-class CQuietMessageBox final : public IMessageBoxService {
- public:
-  int Show(HWND, const char* text, const char* caption, UINT type) override {
-    std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
-    return (type & 0x0F) == MB_YESNO ? IDYES : IDOK;
-  }
-};
-
-// ---- Raw input ---------------------------------------------------------------------------
-
-// Which window gets the keyboard and the mouse as raw records; changed by the capture
-// threads, read by the loop.
-class CSdlRawInput final : public IRawInputBackend {
- public:
-  BOOL Register(const RAWINPUTDEVICE& device) override {
-    std::lock_guard lock(m_mutex);
-    HWND* pTarget = device.usUsage == HID_USAGE_GENERIC_KEYBOARD ? &m_hKeyboard
-                    : device.usUsage == HID_USAGE_GENERIC_MOUSE  ? &m_hMouse
-                                                                 : nullptr;
-    if (!pTarget) return FALSE;
-    *pTarget = (device.dwFlags & RIDEV_REMOVE) ? nullptr : device.hwndTarget;
-    return TRUE;
-  }
-  HWND Keyboard() const {
-    std::lock_guard lock(m_mutex);
-    return m_hKeyboard;
-  }
-  HWND Mouse() const {
-    std::lock_guard lock(m_mutex);
-    return m_hMouse;
-  }
-
- private:
-  mutable std::mutex m_mutex;
-  HWND m_hKeyboard = nullptr;
-  HWND m_hMouse = nullptr;
-};
 
 // Button flags of a raw mouse record.
 constexpr WORD kLeftDown = 0x0001, kLeftUp = 0x0002, kRightDown = 0x0004, kRightUp = 0x0008,
                kMiddleUp = 0x0020;
-
-// ---- Audio ---------------------------------------------------------------------------------
-
-// The sound backend: the SDL audio callback plays the attached ring (the mixer's one
-// second of 16-bit stereo at 44100 Hz), silence while there is none.
-class CSdlSound final : public ISoundBackend {
- public:
-  static constexpr int SAMPLES = 1024;  // frames per callback
-
-  BOOL IsAvailable() override { return m_bOpen.load(); }
-  void Attach(CSoundRing* pRing) override {
-    std::lock_guard lock(m_mutex);
-    m_pRing = pRing;
-    // The mixer may write from two callbacks' worth ahead of the play cursor on.
-    if (pRing) pRing->SetWriteLead(2 * SAMPLES * 4);
-  }
-  void Detach(CSoundRing* pRing) override {
-    std::lock_guard lock(m_mutex);
-    if (m_pRing == pRing) m_pRing = nullptr;
-  }
-  void SetOpen(BOOL bOpen) { m_bOpen = bOpen; }
-
-  static void Callback(void* pData, Uint8* pStream, int nLength) {
-    auto* self = static_cast<CSdlSound*>(pData);
-    std::lock_guard lock(self->m_mutex);
-    if (self->m_pRing)
-      self->m_pRing->Consume(pStream, static_cast<DWORD>(nLength));
-    else
-      SDL_memset(pStream, 0, static_cast<std::size_t>(nLength));
-  }
-
- private:
-  std::mutex m_mutex;
-  CSoundRing* m_pRing = nullptr;
-  std::atomic<BOOL> m_bOpen{FALSE};
-};
-
-// "&File" -> "File"; "&Power On\tctrl-F11" -> "Power On" and "ctrl-F11".
-void SplitMenuText(const CString& text, std::string& label, std::string& shortcut) {
-  label.clear();
-  shortcut.clear();
-  bool bAfterTab = false;
-  for (char c : text.str()) {
-    if (c == '\t') {
-      bAfterTab = true;
-    } else if (bAfterTab) {
-      shortcut += c;
-    } else if (c != '&') {
-      label += c;
-    }
-  }
-}
-
-std::string ToolTipOf(UINT nID) {
-  const CString s = AfxLoadString(nID);
-  const int nl = s.Find('\n');
-  return nl >= 0 ? s.Mid(nl + 1).str() : s.str();
-}
 
 }  // namespace
 
@@ -172,13 +36,12 @@ struct CSdlHost::Impl {
   SDL_Window* pWindow = nullptr;
   SDL_Renderer* pRenderer = nullptr;
   SDL_Texture* pPicture = nullptr;
-  SDL_Texture* pStatusTexture = nullptr;
   SIZE sizePicture = {};
-  SIZE sizeStatus = {};
-  SDL_AudioDeviceID nAudio = 0;
   BOOL bImGui = FALSE;
   CSdlDisplay display;
   CSdlRawInput rawInput;
+  CSdlJoystick joystick;
+  std::unique_ptr<CSdlFrameBars> pBars;
   // Lives to the end of the process: the global mixer releases its device, which detaches
   // its ring from this backend, only at exit.
   CSdlSound& sound = *new CSdlSound;
@@ -191,17 +54,10 @@ struct CSdlHost::Impl {
   HCURSOR hCursorApplied = GetArrowCursor();
   BOOL bRelativeApplied = FALSE;
   std::string strScreenshot;
-  SDL_Joystick* pJoystick = nullptr;
-  LONG nJoyX = 0, nJoyY = 0;
-
-  void OpenJoystick();
-  void OnJoystick(const SDL_Event& e);
 
   void ApplyWindow(CFrameWnd* pFrame);
   void OnEvent(CFrameWnd* pFrame, const SDL_Event& e);
   void OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k);
-  void DrawMenu(CFrameWnd* pFrame);
-  void DrawBars(CFrameWnd* pFrame);
   void DrawPicture(CFrameWnd* pFrame);
   void Frame(CFrameWnd* pFrame);
 };
@@ -238,10 +94,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
     std::fprintf(stderr, "Brimwick: no renderer: %s\n", SDL_GetError());
     return FALSE;
   }
-  if (bQuiet)
-    h.pMessageBox = std::make_unique<CQuietMessageBox>();
-  else
-    h.pMessageBox = std::make_unique<CSdlMessageBox>(h.pWindow);
+  h.pMessageBox = std::make_unique<CSdlMessageBox>(h.pWindow, bQuiet);
   SetMessageBoxService(h.pMessageBox.get());
 
   IMGUI_CHECKVERSION();
@@ -260,40 +113,19 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
   ImGui::GetIO().Fonts->Build();
   m.cyMenu = static_cast<int>(pFont->FontSize + 2 * ImGui::GetStyle().FramePadding.y);
 
-  // Sound: 16-bit stereo at 44100 Hz; without a device the program is silent.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec want{}, have{};
-    want.freq = 44100;
-    want.format = AUDIO_S16LSB;
-    want.channels = 2;
-    want.samples = CSdlSound::SAMPLES;
-    want.callback = &CSdlSound::Callback;
-    want.userdata = &h.sound;
-    h.nAudio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (h.nAudio) {
-      h.sound.SetOpen(TRUE);
-      SDL_PauseAudioDevice(h.nAudio, 0);
-    }
-  }
-  // Installed either way: without a device the mixer's Create fails and the program is silent.
+  // Sound: without a device the mixer's Create fails and the program is silent.
+  h.sound.Open();
   SetSoundBackend(&h.sound);
-
-  // The joystick: the first one SDL finds feeds the DirectInput joystick port, which the
-  // host input objects read (no stick: no PC joystick).
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) h.OpenJoystick();
+  h.joystick.Init();
+  h.pBars = std::make_unique<CSdlFrameBars>(h.pRenderer);
   return TRUE;
 }
 
 void CSdlHost::Shutdown() {
   Impl& h = *m_p;
-  if (h.pJoystick) {
-    SDL_JoystickClose(h.pJoystick);
-    HeadlessDirectInput().Joystick().Detach();
-  }
-  h.pJoystick = nullptr;
-  if (h.nAudio) SDL_CloseAudioDevice(h.nAudio);  // the callback has ended when this returns
-  h.nAudio = 0;
-  h.sound.SetOpen(FALSE);
+  h.joystick.Shutdown();
+  h.sound.Close();  // the callback has ended when this returns
+  h.pBars.reset();
   if (h.bImGui) {
     ImGui_ImplSDLRenderer_Shutdown();
     ImGui_ImplSDL2_Shutdown();
@@ -301,8 +133,7 @@ void CSdlHost::Shutdown() {
     h.bImGui = FALSE;
   }
   if (h.pPicture) SDL_DestroyTexture(h.pPicture);
-  if (h.pStatusTexture) SDL_DestroyTexture(h.pStatusTexture);
-  h.pPicture = h.pStatusTexture = nullptr;
+  h.pPicture = nullptr;
   if (h.pRenderer) SDL_DestroyRenderer(h.pRenderer);
   if (h.pWindow) SDL_DestroyWindow(h.pWindow);
   if (h.pRenderer || h.pWindow) {
@@ -353,45 +184,6 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
     h.Frame(pFrame);
   }
   SDL_HideWindow(h.pWindow);
-}
-
-void CSdlHost::Impl::OpenJoystick() {
-  if (pJoystick || SDL_NumJoysticks() < 1) return;
-  pJoystick = SDL_JoystickOpen(0);
-  if (!pJoystick) return;
-  nJoyX = nJoyY = 0;
-  HeadlessDirectInput().Joystick().Attach();
-}
-
-// SDL's axes run -32768..32767, the port's -10000..10000.
-void CSdlHost::Impl::OnJoystick(const SDL_Event& e) {
-  CHeadlessJoystick& port = HeadlessDirectInput().Joystick();
-  switch (e.type) {
-    case SDL_JOYDEVICEADDED:
-      OpenJoystick();
-      break;
-    case SDL_JOYDEVICEREMOVED:
-      if (pJoystick && e.jdevice.which == SDL_JoystickInstanceID(pJoystick)) {
-        SDL_JoystickClose(pJoystick);
-        pJoystick = nullptr;
-        port.Detach();
-      }
-      break;
-    case SDL_JOYAXISMOTION: {
-      if (e.jaxis.axis > 1) break;
-      const LONG v = std::clamp<LONG>(e.jaxis.value * CHeadlessJoystick::RAW_AXIS_MAX / 32767,
-                                      -CHeadlessJoystick::RAW_AXIS_MAX, CHeadlessJoystick::RAW_AXIS_MAX);
-      (e.jaxis.axis == 0 ? nJoyX : nJoyY) = v;
-      port.SetAxes(nJoyX, nJoyY);
-      break;
-    }
-    case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP:
-      if (e.jbutton.button < 128) port.SetButton(e.jbutton.button, e.type == SDL_JOYBUTTONDOWN);
-      break;
-    default:
-      break;
-  }
 }
 
 // The SDL window follows the frame's outer rectangle, full screen while it has no caption.
@@ -472,7 +264,7 @@ void CSdlHost::Impl::OnEvent(CFrameWnd* pFrame, const SDL_Event& e) {
     case SDL_JOYAXISMOTION:
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
-      OnJoystick(e);
+      joystick.OnEvent(e);
       return;
     case SDL_MOUSEMOTION:
       if (HWND hMouse = rawInput.Mouse()) {
@@ -537,110 +329,6 @@ void CSdlHost::Impl::OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k) {
   pFrame->TranslateAccelerator(vk, fMods);
 }
 
-void CSdlHost::Impl::DrawMenu(CFrameWnd* pFrame) {
-  CMenu* pMenu = pFrame->GetMenu();
-  if (!pMenu || !ImGui::BeginMainMenuBar()) return;
-  std::string label, shortcut;
-  BOOL bUpdated = FALSE;
-  UINT nChosen = 0;
-  const std::vector<MenuItem> items = pMenu->GetItems();
-  for (const MenuItem& popup : items) {
-    SplitMenuText(popup.strText, label, shortcut);
-    if (!ImGui::BeginMenu(label.c_str())) continue;
-    if (!bUpdated) {
-      pFrame->UpdateMenuCmdUI();
-      bUpdated = TRUE;
-    }
-    const MenuItem* pPopup = nullptr;
-    for (const MenuItem& p : pMenu->GetItems())
-      if (p.strText == popup.strText) pPopup = &p;
-    for (const MenuItem& item : pPopup ? pPopup->popup : popup.popup) {
-      if (item.nFlags & MF_SEPARATOR) {
-        ImGui::Separator();
-        continue;
-      }
-      SplitMenuText(item.strText, label, shortcut);
-      if (ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(),
-                          (item.nFlags & MF_CHECKED) != 0, (item.nFlags & (MF_GRAYED | MF_DISABLED)) == 0))
-        nChosen = item.nID;
-    }
-    ImGui::EndMenu();
-  }
-  ImGui::EndMainMenuBar();
-  if (nChosen) pFrame->SendMessage(WM_COMMAND, nChosen, 0);
-}
-
-void CSdlHost::Impl::DrawBars(CFrameWnd* pFrame) {
-  RECT outer;
-  pFrame->GetWindowRect(&outer);
-  const ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                                  ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav;
-  int nBar = 0;
-  for (CControlBar* pBar : pFrame->GetControlBars()) {
-    if (!pBar->IsVisible() || !pBar->GetSafeHwnd()) continue;
-    RECT rc;
-    pBar->GetClientRect(&rc);
-    pBar->ClientToScreen(&rc);
-    ImGui::SetNextWindowPos(
-        ImVec2(static_cast<float>(rc.left - outer.left), static_cast<float>(rc.top - outer.top)));
-    ImGui::SetNextWindowSize(
-        ImVec2(static_cast<float>(rc.right - rc.left), static_cast<float>(rc.bottom - rc.top)));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 3));
-    const std::string name = "##bar" + std::to_string(nBar++);
-    const bool bOpen = ImGui::Begin(name.c_str(), nullptr, kFlags);
-    ImGui::PopStyleVar();
-    if (bOpen) {
-      if (auto* pToolBar = dynamic_cast<CToolBar*>(pBar)) {
-        UINT nHover = 0, nClicked = 0;
-        const SIZE size = pToolBar->GetButtonSize();
-        for (int i = 0; i < pToolBar->GetCount(); ++i) {
-          const ToolBarButton& b = pToolBar->GetButton(i);
-          if (b.bHidden) continue;
-          if (i) ImGui::SameLine();
-          if (!b.nID) {
-            ImGui::TextDisabled("|");
-            continue;
-          }
-          const std::string text = ToolTipOf(b.nID);
-          if (!b.bEnabled) ImGui::BeginDisabled();
-          ImGui::PushID(static_cast<int>(b.nID));
-          const ImVec2 label = ImGui::CalcTextSize(text.c_str());
-          if (ImGui::Button(text.c_str(), ImVec2(std::max<float>(static_cast<float>(size.cx), label.x + 10),
-                                                 static_cast<float>(size.cy))))
-            nClicked = b.nID;
-          ImGui::PopID();
-          if (!b.bEnabled) ImGui::EndDisabled();
-          if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-            nHover = b.nID;
-            ImGui::SetTooltip("%s", text.c_str());
-          }
-        }
-        pFrame->OnToolBarHover(nHover);
-        if (nClicked) pToolBar->ClickButton(nClicked);
-      } else if (auto* pStatus = dynamic_cast<CStatusBar*>(pBar)) {
-        pStatus->UpdateWindow();
-        const CBitmap picture = pStatus->GetPicture();
-        if (picture.Width() && picture.Height()) {
-          if (sizeStatus.cx != picture.Width() || sizeStatus.cy != picture.Height() || !pStatusTexture) {
-            if (pStatusTexture) SDL_DestroyTexture(pStatusTexture);
-            pStatusTexture = SDL_CreateTexture(pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                               picture.Width(), picture.Height());
-            sizeStatus = {picture.Width(), picture.Height()};
-          }
-          if (pStatusTexture) SDL_UpdateTexture(pStatusTexture, nullptr, picture.Row(0), picture.Width() * 4);
-        }
-        if (pStatusTexture)
-          ImGui::GetWindowDrawList()->AddImage(
-              pStatusTexture,
-              ImVec2(static_cast<float>(rc.left - outer.left), static_cast<float>(rc.top - outer.top)),
-              ImVec2(static_cast<float>(rc.right - outer.left), static_cast<float>(rc.bottom - outer.top)));
-      }
-    }
-    ImGui::End();
-  }
-}
-
 void CSdlHost::Impl::DrawPicture(CFrameWnd* pFrame) {
   nFramesSeen = display.TakeFrame(nFramesSeen, pixels, rcPicture);
   const LONG cx = rcPicture.right - rcPicture.left, cy = rcPicture.bottom - rcPicture.top;
@@ -677,8 +365,8 @@ void CSdlHost::Impl::Frame(CFrameWnd* pFrame) {
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   if (!bFullApplied) {
-    DrawMenu(pFrame);
-    DrawBars(pFrame);
+    pBars->DrawMenu(pFrame);
+    pBars->DrawBars(pFrame);
   }
   ImGui::Render();
   SDL_SetRenderDrawColor(pRenderer, 0, 0, 0, 255);

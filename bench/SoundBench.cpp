@@ -1,7 +1,14 @@
 // Per-cycle costs of the sound subsystem on the emulation thread: the sound card's update
 // after every instruction (two VIA timers and their interrupts), the mixer's update with
 // everything it renders and mixes, and the speaker's toggle.
+//
+//   MixerCpuPerEmulatedSecond  core_percent: this thread's CPU time for mixing one emulated
+//                              second (1,020,484 cycles, NTSC) of the speaker clicking at
+//                              1 kHz and the card's two sound chips playing, the host
+//                              taking the ring in 1024-frame chunks, as a percentage of one
+//                              core
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <memory>
 
@@ -112,6 +119,57 @@ void BM_MixerUpdate(benchmark::State& state) {
   HeadlessSound().Reset();
 }
 BENCHMARK(BM_MixerUpdate);
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The mixer's whole path for one emulated second per iteration: the per-instruction check,
+// and every attempt's rendering of the speaker and the four generators, mixing and writing.
+void MixerCpuPerEmulatedSecond(benchmark::State& state) {
+  SetTimingGlobals(FALSE);
+  HeadlessSound().Reset();
+  HeadlessSound().SetCapture(false);
+  auto mixer = std::make_unique<CSoundMixer>();
+  Card rig(mixer.get());
+  CSpeaker speaker;
+  speaker.SetCycleCounter(&rig.cycles);
+  mixer->AddSource(&speaker, PAN_CENTER);
+  mixer->SetCycleCounter(&rig.cycles);
+  if (!mixer->Create(nullptr, DSSCL_NORMAL)) {
+    state.SkipWithError("no sound device");
+    return;
+  }
+  mixer->Start();
+  constexpr UINT kChunkFrames = 1024;
+  const UINT chunkCycles = kChunkFrames * static_cast<UINT>(g_nCpuClock) / MIXER_SAMPLE_RATE;
+  UINT nextToggle = 0, nextChunk = chunkCycles;
+  double cpuSeconds = 0;
+  for (auto _ : state) {
+    const double start = ThreadCpuSeconds();
+    for (UINT done = 0; done < static_cast<UINT>(g_nCpuClock); done += kInstructionCycles) {
+      rig.cycles += kInstructionCycles;
+      if (static_cast<int>(rig.cycles - nextToggle) >= 0) {
+        speaker.Toggle();
+        nextToggle += 510;
+      }
+      mixer->Update();
+      if (static_cast<int>(rig.cycles - nextChunk) >= 0) {
+        HeadlessSound().Play(kChunkFrames);
+        nextChunk += chunkCycles;
+      }
+    }
+    cpuSeconds += ThreadCpuSeconds() - start;
+  }
+  state.counters["core_percent"] = benchmark::Counter(100.0 * cpuSeconds, benchmark::Counter::kAvgIterations);
+  mixer->RemoveSource(&speaker);
+  rig.card.reset();
+  mixer.reset();
+  HeadlessSound().Reset();
+}
+BENCHMARK(MixerCpuPerEmulatedSecond)->Unit(benchmark::kMillisecond);
 
 // The common path alone: no attempt due.
 void BM_MixerUpdateNoAttempt(benchmark::State& state) {

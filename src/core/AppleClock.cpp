@@ -141,8 +141,9 @@ void CAppleClock::Suspend(BOOL bWait) {
 }
 
 void CAppleClock::Resume() {
-  CCustomThread::Resume();
+  // The ring is cleared and the write offset reset before the thread may write a block.
   g_SoundMixer.Start();
+  CCustomThread::Resume();
 }
 
 void CAppleClock::Reset() {

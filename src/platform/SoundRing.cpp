@@ -3,12 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Clock.h"
+
 CSoundRing::CSoundRing(DWORD nBytes, const WaveFormat& format) : m_format(format), m_data(nBytes, 0) {}
 
 HRESULT CSoundRing::GetCurrentPosition(DWORD* pPlay, DWORD* pWrite) const {
-  const DWORD play = m_dwPlay.load();
+  std::lock_guard lock(m_mutex);
+  const DWORD consumed = m_dwPlay.load();
+  DWORD play = consumed;
+  if (m_pPlayClock && m_dwChunkBytes) {
+    // The chunk taken last is heard at the format's rate from the tick it was taken.
+    const ULONGLONG ms = static_cast<DWORD>(m_pPlayClock->GetTickCount() - m_dwChunkTick);
+    const ULONGLONG heard =
+        ms * m_format.nAvgBytesPerSec / 1000 / m_format.nBlockAlign * m_format.nBlockAlign;
+    play = (m_dwChunkStart + static_cast<DWORD>(std::min<ULONGLONG>(heard, m_dwChunkBytes))) % GetSize();
+  }
   if (pPlay) *pPlay = play;
-  if (pWrite) *pWrite = (play + m_dwWriteLead.load()) % GetSize();
+  if (pWrite) *pWrite = (consumed + m_dwWriteLead.load()) % GetSize();
   return DS_OK;
 }
 
@@ -42,6 +53,8 @@ HRESULT CSoundRing::SetCurrentPosition(DWORD dwPlay) {
   if (dwPlay >= GetSize()) return DSERR_INVALIDPARAM;
   std::lock_guard lock(m_mutex);
   m_dwPlay.store(dwPlay);
+  m_dwChunkStart = dwPlay;
+  m_dwChunkBytes = 0;
   return DS_OK;
 }
 
@@ -78,9 +91,13 @@ DWORD CSoundRing::Consume(void* pOut, DWORD nBytes) {
     return 0;
   }
   DWORD play = m_dwPlay.load();
+  m_dwChunkStart = play;
+  m_dwChunkBytes = std::min(nBytes, GetSize());
+  if (m_pPlayClock) m_dwChunkTick = m_pPlayClock->GetTickCount();
   for (DWORD done = 0; done < nBytes;) {
     const DWORD n = std::min(nBytes - done, GetSize() - play);
     std::memcpy(out + done, m_data.data() + play, n);
+    std::memset(m_data.data() + play, 0, n);  // silence unless written again
     done += n;
     play = (play + n) % GetSize();
   }
@@ -89,6 +106,12 @@ DWORD CSoundRing::Consume(void* pOut, DWORD nBytes) {
 }
 
 void CSoundRing::SetWriteLead(DWORD nBytes) { m_dwWriteLead.store(nBytes % GetSize()); }
+
+void CSoundRing::SetPlayClock(IClock* pClock) {
+  std::lock_guard lock(m_mutex);
+  m_pPlayClock = pClock;
+  m_dwChunkBytes = 0;
+}
 
 void CSoundRing::Lose() {
   std::lock_guard lock(m_mutex);

@@ -11,8 +11,16 @@
 //                       the ring's mutex is held from a successful Lock to its Unlock, so
 //                       the consumer never reads half-written bytes
 //   SetCurrentPosition, Play (looping only), Stop, SetVolume, Restore
-// Consumer side (the backend): Consume copies bytes from the play cursor and advances it;
-// while the ring is stopped or lost it gives silence and the cursor stays.
+// Consumer side (the backend): Consume copies bytes from the consumed position and advances
+// it; while the ring is stopped or lost it gives silence and the position stays. Consumed
+// bytes are cleared behind the consumer, so a region the producer has not written since the
+// consumer last passed plays as silence, never as an earlier lap of the ring.
+// Cursors: without a play clock the play cursor is the consumed position and the write
+// cursor lies the backend's write lead beyond it. A backend that plays each consumed chunk
+// over the following time (the SDL callback) gives the ring a play clock: the play cursor is
+// then the byte being heard, the start of the last chunk plus the time since it was taken,
+// never past the consumed position, and the write cursor is the consumed position plus the
+// lead.
 // A ring that was lost (Lose: the host took the device away) refuses Lock with
 // DSERR_BUFFERLOST until Restore succeeds.
 #pragma once
@@ -22,6 +30,8 @@
 #include <vector>
 
 #include "platform/types.h"
+
+class IClock;
 
 constexpr HRESULT DS_OK = S_OK;
 constexpr HRESULT DSERR_INVALIDPARAM = E_INVALIDARG;
@@ -74,17 +84,22 @@ class CSoundRing {
   DWORD Consume(void* pOut, DWORD nBytes);
 
   // Backend controls.
-  void SetWriteLead(DWORD nBytes);  // distance of the write cursor ahead of the play cursor
-  void Lose();                      // the ring's memory is gone until Restore
+  void SetWriteLead(DWORD nBytes);    // distance of the write cursor ahead of the consumed position
+  void SetPlayClock(IClock* pClock);  // nullptr: the play cursor is the consumed position
+  void Lose();                        // the ring's memory is gone until Restore
   void SetRestoreFails(bool bFails) { m_bRestoreFails = bFails; }
   // A copy of the ring's bytes (tests).
   std::vector<BYTE> Snapshot() const;
 
  private:
   WaveFormat m_format;
-  mutable std::mutex m_mutex;  // the bytes and the play cursor
+  mutable std::mutex m_mutex;  // the bytes, the consumed position and the last chunk
   std::vector<BYTE> m_data;
-  std::atomic<DWORD> m_dwPlay{0};
+  std::atomic<DWORD> m_dwPlay{0};  // the consumed position
+  IClock* m_pPlayClock = nullptr;
+  DWORD m_dwChunkStart = 0;  // the last chunk consumed: where it began, its bytes, its tick
+  DWORD m_dwChunkBytes = 0;
+  DWORD m_dwChunkTick = 0;
   std::atomic<DWORD> m_dwWriteLead{0};
   std::atomic<LONG> m_lVolume{0};
   std::atomic<bool> m_bPlaying{false};

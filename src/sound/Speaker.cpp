@@ -49,12 +49,35 @@ void CSpeaker::Render(int nSamples) {
     m_bLevel = 0;
     for (int j = 0; j <= last; ++j)
       buf[j] = static_cast<WORD>(last ? kHigh - static_cast<LONGLONG>(j) * kHigh / last : kHigh);
+  } else if (m_nLastSample > last) {
+    Squeeze(last + 1);
   } else {
     const WORD level = m_bLevel ? kHigh : 0;
     for (int i = m_nLastSample + 1; i <= last; ++i) buf[i] = level;
   }
   m_nLastSample = -1;
   m_nBlockStartCycle = Now();
+}
+
+// The block holds edges past the nSamples asked for (the mixer shortens its blocks to
+// bring the queue back): the samples since the block began are averaged down to nSamples,
+// so every edge stays in the block instead of falling off its end.
+void CSpeaker::Squeeze(int nSamples) {
+  WORD* buf = m_pBuffer.get();
+  const UINT elapsed = ((Now() - m_nBlockStartCycle) * static_cast<UINT>(m_nStep)) >> 15;
+  const int nFrom = static_cast<int>(
+      std::min<UINT>(std::max<UINT>(elapsed, static_cast<UINT>(m_nLastSample) + 1), BUFFER_SAMPLES));
+  const WORD level = m_bLevel ? kHigh : 0;
+  for (int i = m_nLastSample + 1; i < nFrom; ++i) buf[i] = level;
+  // Output sample j averages input samples [j * nFrom / n, (j + 1) * nFrom / n); each window
+  // starts at or after j, so the buffer is rewritten in place.
+  for (int j = 0; j < nSamples; ++j) {
+    const int a = static_cast<int>(static_cast<LONGLONG>(j) * nFrom / nSamples);
+    const int b = static_cast<int>(static_cast<LONGLONG>(j + 1) * nFrom / nSamples);
+    LONGLONG sum = 0;
+    for (int i = a; i < b; ++i) sum += buf[i];
+    buf[j] = static_cast<WORD>(sum / (b - a));
+  }
 }
 
 void CSpeaker::ResetTiming() {

@@ -8,8 +8,9 @@
 // Each edge is placed in the block's samples from the cycles since the block began, at
 // 1/32768-sample precision: a sample holding an edge takes the high part of its period as
 // a share of 32767. A level left high for a whole block decays as a ramp to 0 (the cone
-// does not hold a level). The machine calls ResetTiming at power-on; the saved state holds
-// only the mute flag and the volume (CPSG::Serialize).
+// does not hold a level). A block shorter than the time since the last one (the mixer is
+// draining its queue) gets that time squeezed into it, so no edge is ever dropped. The machine calls
+// ResetTiming at power-on; the saved state holds only the mute flag and the volume (CPSG::Serialize).
 #pragma once
 
 #include <memory>
@@ -41,6 +42,7 @@ class CSpeaker : public CPSG {
 
  private:
   static int StepFor(int nCpuClock);
+  void Squeeze(int nSamples);
 
   std::unique_ptr<WORD[]> m_pBuffer;
   WORD* m_apChannels[1];

@@ -93,6 +93,13 @@ TEST_F(DiskBootTest, BootsBothOrdersTimedAndEnhanced) {
       Drive1()->m_bEnhanced = enhanced;
       cycles[enhanced] = BootCycles(30000000);
       EXPECT_NE(cycles[enhanced], 0u) << (enhanced ? "enhanced" : "timed") << " boot never showed the title";
+      // The loader has switched the motor off (a read of the switch), so the program runs
+      // paced: the full-speed window is closed and the motor is spinning down.
+      EXPECT_EQ(m_machine.GetFullSpeedCycles(), 0);
+      auto* card = dynamic_cast<CDiskInterface*>(m_machine.m_slots.GetCard(5));
+      ASSERT_NE(card, nullptr);
+      EXPECT_GT(card->GetMotorTimer(), 0);
+      EXPECT_LT(card->GetMotorTimer(), MOTOR_ON_CYCLES);
     }
     // Reading with "Enhanced" skips the waits for the disk to turn.
     EXPECT_LT(cycles[1] * 3, cycles[0]);

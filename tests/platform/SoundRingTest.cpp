@@ -81,6 +81,46 @@ TEST_F(SoundRingTest, LostRingRefusesLocksUntilRestored) {
   EXPECT_EQ(Take(4), std::vector<BYTE>(4, 9));
 }
 
+// What the consumer has taken is silence until written again: a lap of the ring with no
+// writes plays nothing of the lap before.
+TEST_F(SoundRingTest, ConsumedBytesPlayAsSilenceOnTheNextLap) {
+  ring.Play(DSBPLAY_LOOPING);
+  Put(0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  EXPECT_EQ(Take(12), (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  Put(0, {21, 22, 23, 24});
+  EXPECT_EQ(Take(12), (std::vector<BYTE>{13, 14, 15, 16, 21, 22, 23, 24, 0, 0, 0, 0}));
+  EXPECT_EQ(Take(16), std::vector<BYTE>(16, 0));
+}
+
+// With a play clock the play cursor is the byte being heard of the chunk taken last, and
+// the write cursor the end of what was taken (plus the lead).
+TEST(SoundRingClockTest, PlayCursorMovesThroughTheLastChunkOnTheClock) {
+  CSoundRing ring(176400, WaveFormat{});
+  CFakeClock clock(1000);
+  ring.SetPlayClock(&clock);
+  ring.Play(DSBPLAY_LOOPING);
+  std::vector<BYTE> out(4096);
+  ring.SetCurrentPosition(174400);
+  ring.Consume(out.data(), 4096);  // wraps: taken up to 2096
+  DWORD play, write;
+  const struct {
+    DWORD ms, play;
+  } cases[] = {{0, 174400}, {10, 176164}, {12, 116}, {23, 2056}, {24, 2096}, {500, 2096}};
+  for (const auto& c : cases) {
+    clock.Set(1000 + c.ms);
+    ring.GetCurrentPosition(&play, &write);
+    EXPECT_EQ(play, c.play) << c.ms;
+    EXPECT_EQ(write, 2096u) << c.ms;
+  }
+  ring.SetWriteLead(64);
+  ring.GetCurrentPosition(&play, &write);
+  EXPECT_EQ(write, 2160u);
+  ring.SetCurrentPosition(0);  // a rewind forgets the chunk
+  ring.GetCurrentPosition(&play, &write);
+  EXPECT_EQ(play, 0u);
+  EXPECT_EQ(write, 64u);
+}
+
 TEST(SoundDeviceTest, CreationAndRings) {
   HeadlessSound().Reset();
   CSoundDevice* pDevice = nullptr;

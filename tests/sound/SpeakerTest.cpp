@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "SoundRig.h"
@@ -80,17 +81,33 @@ TEST_F(SpeakerTest, EdgesBeyondTheBufferLandOnItsLastSample) {
   EXPECT_EQ(speaker.Samples()[88199], 32767);
 }
 
-TEST_F(SpeakerTest, EdgesPastTheRequestedBlockAreDropped) {
-  speaker.m_nStep = 32768;
+// A block shorter than the time since the last one takes that time squeezed in: no edge
+// falls off its end (two of them there would cancel, and a click would be lost).
+TEST_F(SpeakerTest, EdgesPastTheRequestedBlockAreSqueezedIn) {
+  speaker.m_nStep = 32768;  // one cycle is one sample
   cycles = 50;
-  speaker.Toggle();
-  speaker.Render(20);  // the edge at sample 50 is lost; only the level carries over
-  EXPECT_EQ(Block(20), std::vector<WORD>(20, 0));
+  speaker.Toggle();    // sample 50 wholly high
+  speaker.Render(20);  // 51 samples into 20: the last averages samples 48 to 50
+  std::vector<WORD> expected(20, 0);
+  expected[19] = 32767 / 3;
+  EXPECT_EQ(Block(20), expected);
   EXPECT_EQ(speaker.m_nLastSample, -1);
   EXPECT_EQ(speaker.m_nBlockStartCycle, 50u);
   speaker.Render(20);  // high with no edge: the ramp
   EXPECT_EQ(speaker.Samples()[0], 32767);
   EXPECT_EQ(speaker.Samples()[19], 0);
+
+  // A click wholly past the end of a block (up at sample 30, down at 40 of 50 elapsed) is
+  // heard in it, at half the time scale.
+  cycles = 80;
+  speaker.Toggle();
+  cycles = 90;
+  speaker.Toggle();
+  cycles = 100;
+  speaker.Render(25);
+  expected.assign(25, 0);
+  std::fill(expected.begin() + 15, expected.begin() + 20, 32767);
+  EXPECT_EQ(Block(25), expected);
 }
 
 TEST_F(SpeakerTest, ResetTimingRestartsTheBlockLow) {

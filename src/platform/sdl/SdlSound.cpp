@@ -1,5 +1,10 @@
 #include "platform/sdl/SdlSound.h"
 
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/Clock.h"
 #include "platform/SoundRing.h"
 
 BOOL CSdlSound::Open() {
@@ -27,8 +32,11 @@ void CSdlSound::Close() {
 void CSdlSound::Attach(CSoundRing* pRing) {
   std::lock_guard lock(m_mutex);
   m_pRing = pRing;
-  // The mixer may write from two callbacks' worth ahead of the play cursor on.
-  if (pRing) pRing->SetWriteLead(2 * SAMPLES * 4);
+  if (!pRing) return;
+  // The mixer may write anything the callbacks have not taken yet; the mutex of the ring
+  // keeps a callback from reading a block half written.
+  pRing->SetWriteLead(WRITE_LEAD);
+  pRing->SetPlayClock(m_pClock ? m_pClock : &CSteadyClock::Instance());
 }
 
 void CSdlSound::Detach(CSoundRing* pRing) {
@@ -36,11 +44,15 @@ void CSdlSound::Detach(CSoundRing* pRing) {
   if (m_pRing == pRing) m_pRing = nullptr;
 }
 
-void CSdlSound::Callback(void* pData, Uint8* pStream, int nLength) {
-  auto* self = static_cast<CSdlSound*>(pData);
-  std::lock_guard lock(self->m_mutex);
-  if (self->m_pRing)
-    self->m_pRing->Consume(pStream, static_cast<DWORD>(nLength));
+void CSdlSound::Fill(std::uint8_t* pStream, int nLength) {
+  std::lock_guard lock(m_mutex);
+  if (nLength <= 0) return;
+  if (m_pRing)
+    m_pRing->Consume(pStream, static_cast<DWORD>(nLength));
   else
-    SDL_memset(pStream, 0, static_cast<std::size_t>(nLength));
+    std::memset(pStream, 0, static_cast<std::size_t>(nLength));
+}
+
+void CSdlSound::Callback(void* pData, std::uint8_t* pStream, int nLength) {
+  static_cast<CSdlSound*>(pData)->Fill(pStream, nLength);
 }

@@ -387,9 +387,6 @@ bool RigTest::WaitFor(const std::function<bool()>& pred, std::chrono::millisecon
 }
 
 void RigTest::PowerOnToBanner() {
-  // The default machine's Disk II card in slot 6 would take the test ROM's slot scan into a
-  // boot with no disk: the slot is emptied while the machine is off.
-  Query("slot-remove 6");
   Command(ID_POWER_ON);
   ASSERT_TRUE(WaitFor([&] { return TextRow(0).rfind("BRIMWICK TEST ROM", 0) == 0; }, 20s))
       << "no banner; row 0: \"" << TextRow(0) << "\"";

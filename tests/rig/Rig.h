@@ -72,8 +72,8 @@ class RigTest : public ::testing::Test {
   int WaitForExit(std::chrono::milliseconds timeout);
   // The program's standard error stream so far.
   std::string ProgramErrors() const;
-  // Powers the machine on with the default machine's Disk II card taken out of slot 6
-  // first (the test ROM's slot scan would boot it), and waits for the banner.
+  // Powers the default machine on and waits for the test ROM's banner (with slot 6's
+  // drive empty, the ROM goes on to its keyboard echo).
   void PowerOnToBanner();
 
   // ---- the control channel (requests: tests/rig/README.md) ----

@@ -1,5 +1,6 @@
 // Typing through the keyboard capture: every key, held 10 ms with 10 ms between keys,
-// reaches the //e in order (the test ROM echoes keys on the text screen from row 1 on; the
+// reaches the //e in order (the test ROM echoes keys on the text screen from row 3 on, under
+// its banner and the two lines about the empty drive in slot 6; the
 // //e's caps lock is down, so letters arrive in capitals).
 #include <cctype>
 
@@ -20,7 +21,7 @@ TEST_F(RigTest, TypingWithShortHoldsReachesTheMachineInOrder) {
   std::string row;
   EXPECT_TRUE(WaitFor(
       [&] {
-        row = TextRow(1);
+        row = TextRow(3);
         return row.rfind(text, 0) == 0;
       },
       10s))

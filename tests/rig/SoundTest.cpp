@@ -43,12 +43,12 @@ TEST_F(RigSoundTest, DemoDiskEveryClickHeard) {
   ASSERT_FALSE(found.empty()) << "no disk dialog";
   const unsigned long dlg = std::stoul(found);
   // Shown once its OK button is drawn.
-  const int boxX = DluX(68 + 5), boxY = DluY(75 + 7);
+  const int okX = DluX(68 + 5), okY = DluY(75 + 7);
   ASSERT_TRUE(WaitFor(
       [&] {
         const RigImage im = Screenshot(dlg);
-        return !im.Empty() && im.cx > boxX && im.cy > boxY &&
-               (im.At(boxX, boxY) & 0xFFFFFF) != (im.At(2, 2) & 0xFFFFFF);
+        return !im.Empty() && im.cx > okX && im.cy > okY &&
+               (im.At(okX, okY) & 0xFFFFFF) != (im.At(2, 2) & 0xFFFFFF);
       },
       10s))
       << "the disk dialog is not shown";

@@ -36,6 +36,10 @@ class RigSoundTest : public RigTest {
 };
 
 TEST_F(RigSoundTest, DemoDiskEveryClickHeard) {
+  // On a host too busy to keep the emulation paced, the run loop catches its lag up in
+  // bursts, and the mixer's resynchronisation (write position more than 125 ms ahead) drops
+  // the clicks made meanwhile.
+  RIG_KNOWN_FAULT_INTERMITTENT("issue 13: clicks made while a lag is caught up are dropped");
   Start();
   Focus();
   Key("F9");

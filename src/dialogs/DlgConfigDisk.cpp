@@ -65,7 +65,15 @@ BOOL CDlgConfigDisk::ApplyDrive(int nDrive, BOOL bChecked, const CString& strPat
     pDrive->Eject();
     return TRUE;
   }
-  if (pDrive->OpenImage(strPath) != OPEN_OK) {
+  const int nResult = pDrive->OpenImage(strPath);
+  if (nResult == OPEN_IN_OTHER_DRIVE) {
+    // Each drive would keep its own copy of the track under its head.
+    Report(nDrive == 0 ? "The image is in the other drive already.\nDisk1: %s"
+                       : "The image is in the other drive already.\nDisk2: %s",
+           strPath);
+    return FALSE;
+  }
+  if (nResult != OPEN_OK) {
     Report(nDrive == 0 ? "Could not open the image.\nDisk1: %s" : "Could not open the image.\nDisk2: %s",
            strPath);
     return FALSE;

@@ -93,6 +93,11 @@ BOOL CDiskDrive::HoldsFile(dev_t nDev, ino_t nIno) {
   return HasOpenImage() && m_pImage->GetFileId(nMyDev, nMyIno) && nMyDev == nDev && nMyIno == nIno;
 }
 
+BOOL CDiskDrive::HoldsPath(const char* pszPath) {
+  struct stat st;
+  return pszPath && ::stat(pszPath, &st) == 0 && HoldsFile(st.st_dev, st.st_ino);
+}
+
 void CDiskDrive::SetFileIo(IDiskFileIo* pIo) {
   CLock lock(m_lock);
   m_pIo = pIo;

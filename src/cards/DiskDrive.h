@@ -74,6 +74,8 @@ class CDiskDrive : public CObject {
   BOOL Flush(BOOL bSync);
   // TRUE when the inserted image is the file nDev / nIno.
   BOOL HoldsFile(dev_t nDev, ino_t nIno);
+  // TRUE when the inserted image is the file pszPath names (under any name).
+  BOOL HoldsPath(const char* pszPath);
   void Step(BYTE byPhases);
   // One access of the card's data path; byLatchSwitch is the low address nibble (12-15) of
   // the previous Q6/Q7 switch, or 0.

@@ -45,15 +45,17 @@ CDiskImage* CDiskDrive::NewImageFor(int fd, const char* pszPath, int& nResult) {
 }
 
 int CDiskDrive::OpenImage(const char* pszPath) {
-  CLock lock(m_lock);
   if (!pszPath) return OPEN_CANNOT_OPEN;
-  int fd = ::open(pszPath, O_RDONLY | O_CLOEXEC);
-  struct stat st;
+  // The kind test's descriptor: a regular file, opened without blocking.
+  int fd = CDiskImage::OpenRegularFile(pszPath, O_RDONLY);
   if (fd < 0) return OPEN_CANNOT_OPEN;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  struct stat st;
+  // The peer is asked before this drive's lock is taken: no thread holds both locks.
+  if (::fstat(fd, &st) != 0 || (m_pPeer && m_pPeer->HoldsFile(st.st_dev, st.st_ino))) {
     ::close(fd);
-    return OPEN_CANNOT_OPEN;
+    return OPEN_IN_OTHER_DRIVE;
   }
+  CLock lock(m_lock);
   int nResult;
   CDiskImage* pChosen = NewImageFor(fd, pszPath, nResult);
   ::close(fd);
@@ -65,10 +67,14 @@ int CDiskDrive::OpenImage(const char* pszPath) {
     delete pChosen;
     pImage = m_pImage;
   }
+  pImage->SetFileIo(m_pIo);
   nResult = pImage->Open(pszPath);
   if (nResult == OPEN_OK) {
     if (pImage != m_pImage) {
-      if (m_pImage) m_nEjectedWriteErrors += m_pImage->GetWriteErrors();
+      if (m_pImage) {
+        m_pImage->Close();
+        m_nEjectedWriteErrors += m_pImage->GetWriteErrors();
+      }
       delete m_pImage;
       m_pImage = pImage;
     }
@@ -78,6 +84,29 @@ int CDiskDrive::OpenImage(const char* pszPath) {
   m_strFileName.Empty();
   if (pImage != m_pImage) delete pImage;
   return nResult;
+}
+
+BOOL CDiskDrive::HoldsFile(dev_t nDev, ino_t nIno) {
+  CLock lock(m_lock);
+  dev_t nMyDev;
+  ino_t nMyIno;
+  return HasOpenImage() && m_pImage->GetFileId(nMyDev, nMyIno) && nMyDev == nDev && nMyIno == nIno;
+}
+
+BOOL CDiskDrive::HoldsPath(const char* pszPath) {
+  struct stat st;
+  return pszPath && ::stat(pszPath, &st) == 0 && HoldsFile(st.st_dev, st.st_ino);
+}
+
+void CDiskDrive::SetFileIo(IDiskFileIo* pIo) {
+  CLock lock(m_lock);
+  m_pIo = pIo;
+  if (m_pImage) m_pImage->SetFileIo(pIo);
+}
+
+BOOL CDiskDrive::Flush(BOOL bSync) {
+  CLock lock(m_lock);
+  return m_pImage ? m_pImage->Flush(bSync) : TRUE;
 }
 
 void CDiskDrive::Eject() {
@@ -117,10 +146,14 @@ BOOL CDiskDrive::IsWriteProtected() {
 
 void CDiskDrive::SetMotor(BOOL bOn) {
   CLock lock(m_lock);
-  if (bOn)
+  if (bOn) {
     m_wFlags |= DRIVE_MOTOR;
-  else
-    m_wFlags &= ~DRIVE_MOTOR;
+    return;
+  }
+  const bool bWasOn = (m_wFlags & DRIVE_MOTOR) != 0;
+  m_wFlags &= ~DRIVE_MOTOR;
+  // The program has stopped using the disk: what it wrote goes to the file now.
+  if (bWasOn && m_pImage) m_pImage->Flush(FALSE);
 }
 
 void CDiskDrive::Step(BYTE byPhases) {
@@ -225,6 +258,7 @@ BYTE CDiskDrive::WriteNibble(BYTE byValue) {
 
 void CDiskDrive::Reset() {
   CLock lock(m_lock);
+  if (m_pImage) m_pImage->Flush(FALSE);
   m_wFlags = 0;
   m_nQuarterTrack = 0;
   m_nTrack = 0;

@@ -17,6 +17,12 @@
 // on the emulation thread and by the disk dialog (OpenImage, Eject, GetFileName,
 // IsWriteProtected, m_bEnhanced) on the user-interface thread; m_lock serialises them.
 // Time, the program counter and the code bytes come from the IDiskHost the card sets.
+//
+// Written tracks reach the file at the latest when the motor stops (SetMotor(FALSE), the
+// end of the card's spin-down, a drive change or a reset); an eject closes and syncs the
+// image. The card pairs its two drives (SetPeer), and a drive refuses the image file
+// the other drive holds (same device and inode), since each would keep its own copy of
+// the track under the head.
 #pragma once
 
 #include <atomic>
@@ -29,6 +35,7 @@
 #include "platform/types.h"
 
 class CArchive;
+class IDiskFileIo;
 
 constexpr int CYCLES_PER_NIBBLE = 31;
 constexpr int NIBBLE_BIT7_CYCLES = 8;  // a nibble shows bit 7 for this long
@@ -49,7 +56,8 @@ class CDiskDrive : public CObject {
   CDiskDrive(const CDiskDrive&) = delete;
   CDiskDrive& operator=(const CDiskDrive&) = delete;
 
-  // Inserts a disk; returns an OpenResult. On failure the former disk stays.
+  // Inserts a disk; returns an OpenResult (OPEN_IN_OTHER_DRIVE for the file the peer
+  // drive holds). On failure the former disk stays.
   int OpenImage(const char* pszPath);
   void Eject();
   // The inserted image's path, empty when no image is open.
@@ -59,7 +67,15 @@ class CDiskDrive : public CObject {
   BOOL IsEnhancedReady();
   BOOL IsWriteMode() const { return (m_wFlags & DRIVE_WRITE) != 0; }
   BOOL IsWriteProtected();
+  // Stopping the motor writes the changed tracks to the file.
   void SetMotor(BOOL bOn);
+  // Writes the changed tracks to the file, with bSync also syncing it; TRUE when all is
+  // written (or nothing is inserted).
+  BOOL Flush(BOOL bSync);
+  // TRUE when the inserted image is the file nDev / nIno.
+  BOOL HoldsFile(dev_t nDev, ino_t nIno);
+  // TRUE when the inserted image is the file pszPath names (under any name).
+  BOOL HoldsPath(const char* pszPath);
   void Step(BYTE byPhases);
   // One access of the card's data path; byLatchSwitch is the low address nibble (12-15) of
   // the previous Q6/Q7 switch, or 0.
@@ -71,6 +87,11 @@ class CDiskDrive : public CObject {
   void Serialize(CArchive& ar) override;
 
   void SetHost(IDiskHost* pHost) { m_pHost = pHost; }
+  // The other drive of the card, whose image this one refuses.
+  void SetPeer(CDiskDrive* pPeer) { m_pPeer = pPeer; }
+  // The file I/O of the images inserted from now on (and of the one inserted); nullptr: the
+  // host's.
+  void SetFileIo(IDiskFileIo* pIo);
   int GetQuarterTrack() const { return m_nQuarterTrack; }
   int GetTrack() const { return m_nTrack; }
   int GetNibblePos() const { return m_nNibblePos; }
@@ -105,4 +126,6 @@ class CDiskDrive : public CObject {
   CDiskImage* m_pImage = nullptr;
   int m_nEjectedWriteErrors = 0;  // write errors of images already ejected
   IDiskHost* m_pHost = nullptr;   // wiring, not state
+  CDiskDrive* m_pPeer = nullptr;  // wiring, not state
+  IDiskFileIo* m_pIo = nullptr;   // wiring, not state
 };

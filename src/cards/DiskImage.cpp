@@ -4,31 +4,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "cards/DiskFileIo.h"
 #include "cards/DiskImageDos.h"
 
 namespace {
 
-void ReportToStderr(const char* pszPath, int nError) {
-  std::fprintf(stderr, "disk image %s: track write failed: %s\n", pszPath, std::strerror(nError));
+void ReportToStderr(const char* pszPath, int nKind, int nError) {
+  std::fprintf(stderr, "disk image %s: %s: %s\n", pszPath,
+               nKind == IMAGE_CHANGES_LOST ? "changes lost" : "write failed", std::strerror(nError));
 }
 
-IMAGEERRORPROC g_pfnImageError = ReportToStderr;
+// Set by the user interface while the emulation thread may report.
+std::atomic<IMAGEERRORPROC> g_pfnImageError{ReportToStderr};
 
-// Opens a path as a file that can hold a disk: directories are refused.
-int OpenFile(const char* pszPath, int nMode) {
-  int fd = ::open(pszPath, nMode | O_CLOEXEC);
+}  // namespace
+
+int CDiskImage::OpenRegularFile(const char* pszPath, int nMode) {
+  // Non-blocking, so that opening a named pipe returns at once; a regular file ignores it.
+  int fd = ::open(pszPath, nMode | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -1;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return -1;
   }
+  int nFlags = ::fcntl(fd, F_GETFL);
+  if (nFlags != -1) ::fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK);
   return fd;
 }
+
+namespace {
 
 long long FileSize(int fd) {
   struct stat st;
@@ -49,14 +60,34 @@ CDiskImage::~CDiskImage() { CloseFile(); }
 
 void CDiskImage::SetErrorProc(IMAGEERRORPROC pfn) { g_pfnImageError = pfn ? pfn : ReportToStderr; }
 
+void CDiskImage::SetFileIo(IDiskFileIo* pIo) { m_pIo = pIo; }
+
+BOOL CDiskImage::GetFileId(dev_t& nDev, ino_t& nIno) const {
+  struct stat st;
+  if (m_fd == -1 || ::fstat(m_fd, &st) != 0) return FALSE;
+  nDev = st.st_dev;
+  nIno = st.st_ino;
+  return TRUE;
+}
+
+void CDiskImage::Report(int nKind, int nError) {
+  if (nKind == IMAGE_WRITE_FAILED) {
+    // Once per cause until the image recovers.
+    if (nError == m_nReportedError) return;
+    m_nReportedError = nError;
+  }
+  g_pfnImageError.load()(m_strPath, nKind, nError);
+}
+
 int CDiskImage::Open(const char* pszPath) {
   Close();
   m_nFlags = 0;
+  m_nReportedError = 0;
   if (!pszPath) {
     m_strPath.Empty();
     return OPEN_OK;
   }
-  int fd = OpenFile(pszPath, O_RDWR);
+  int fd = OpenRegularFile(pszPath, O_RDWR);
   if (fd >= 0) {
     m_strPath = pszPath;
     m_fd = fd;
@@ -67,7 +98,7 @@ int CDiskImage::Open(const char* pszPath) {
     m_nFlags = 0;
     return OPEN_BAD_TRACK;
   }
-  fd = OpenFile(pszPath, O_RDONLY);
+  fd = OpenRegularFile(pszPath, O_RDONLY);
   if (fd < 0) return OPEN_CANNOT_OPEN;
   m_strPath = pszPath;
   m_fd = fd;
@@ -77,20 +108,47 @@ int CDiskImage::Open(const char* pszPath) {
 
 void CDiskImage::Close() {
   if (!IsOpen()) return;
-  if (m_nFlags & IMAGE_DIRTY) SaveTrack();
+  Flush(TRUE);
+  if (!m_held.empty()) {
+    const int nError = m_nReportedError ? m_nReportedError : EIO;
+    m_held.clear();
+    Report(IMAGE_CHANGES_LOST, nError);
+  }
   CloseFile();
 }
 
 void CDiskImage::CloseFile() {
+  m_held.clear();
+  m_bUnsynced = false;
   if (m_fd == -1) return;
   ::close(m_fd);
   m_fd = -1;
 }
 
+BOOL CDiskImage::Flush(BOOL bSync) {
+  if (!IsOpen()) return TRUE;
+  WriteHeld();
+  if (m_nFlags & IMAGE_DIRTY) SaveTrack();
+  BOOL bWritten = m_held.empty();
+  if (bSync && m_bUnsynced) {
+    IDiskFileIo& io = m_pIo ? *m_pIo : IDiskFileIo::System();
+    m_bUnsynced = false;
+    if (io.Sync(m_fd) != 0) {
+      ++m_nWriteErrors;
+      Report(IMAGE_WRITE_FAILED, errno);
+      bWritten = FALSE;
+    }
+  }
+  return bWritten;
+}
+
 void CDiskImage::SeekTrack(int nTrack) {
   if (nTrack == m_nTrack || nTrack < 0 || nTrack >= DISK_MAX_TRACKS) return;
+  // Held tracks first, so that the writes reach the file in the order they were made; a
+  // track whose write fails is held, so the buffer is free for the next track either way.
+  if (!m_held.empty()) WriteHeld();
   if (m_nFlags & IMAGE_DIRTY) SaveTrack();
-  m_nFlags &= ~(IMAGE_LOADED | IMAGE_BADTRACK);
+  m_nFlags &= ~(IMAGE_LOADED | IMAGE_BADTRACK | IMAGE_DIRTY);
   m_nTrack = nTrack;
 }
 
@@ -134,27 +192,66 @@ long CDiskImage::ReadAt(long long nOffset, void* pBuf, long n) const {
     if (r == 0) break;
     nDone += static_cast<long>(r);
   }
+  // Held tracks are what the file would hold had their writes succeeded.
+  for (const HeldTrack& h : m_held) {
+    const long long nStart = std::max(nOffset, h.nOffset);
+    const long long nEnd = std::min(nOffset + n, h.nOffset + static_cast<long long>(h.bytes.size()));
+    if (nStart >= nEnd) continue;
+    if (nEnd - nOffset > nDone) {
+      std::memset(p + nDone, 0, static_cast<std::size_t>(nEnd - nOffset - nDone));
+      nDone = static_cast<long>(nEnd - nOffset);
+    }
+    std::memcpy(p + (nStart - nOffset), h.bytes.data() + (nStart - h.nOffset),
+                static_cast<std::size_t>(nEnd - nStart));
+  }
   return nDone;
+}
+
+int CDiskImage::WriteFully(long long nOffset, const BYTE* p, long n) {
+  if (m_fd == -1 || nOffset < 0) return EBADF;
+  IDiskFileIo& io = m_pIo ? *m_pIo : IDiskFileIo::System();
+  long nDone = 0;
+  while (nDone < n) {
+    ssize_t r =
+        io.WriteAt(m_fd, p + nDone, static_cast<std::size_t>(n - nDone), static_cast<off_t>(nOffset + nDone));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return r < 0 ? errno : ENOSPC;
+    nDone += static_cast<long>(r);
+  }
+  m_bUnsynced = true;
+  return 0;
 }
 
 BOOL CDiskImage::WriteAt(long long nOffset, const void* pBuf, long n) {
   const BYTE* p = static_cast<const BYTE*>(pBuf);
-  long nDone = 0;
-  int nError = EBADF;
-  while (m_fd != -1 && nOffset >= 0 && nDone < n) {
-    ssize_t r =
-        ::pwrite(m_fd, p + nDone, static_cast<size_t>(n - nDone), static_cast<off_t>(nOffset + nDone));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      nError = r < 0 ? errno : ENOSPC;
-      break;
-    }
-    nDone += static_cast<long>(r);
+  auto it =
+      std::find_if(m_held.begin(), m_held.end(), [&](const HeldTrack& h) { return h.nOffset == nOffset; });
+  const int nError = WriteFully(nOffset, p, n);
+  if (nError == 0) {
+    if (it != m_held.end()) m_held.erase(it);
+    if (m_held.empty()) m_nReportedError = 0;
+    return TRUE;
   }
-  if (nDone == n) return TRUE;
   ++m_nWriteErrors;
-  g_pfnImageError(m_strPath, nError);
+  if (it == m_held.end()) it = m_held.insert(m_held.end(), HeldTrack{nOffset, {}});
+  it->bytes.assign(p, p + n);
+  Report(IMAGE_WRITE_FAILED, nError);
   return FALSE;
+}
+
+BOOL CDiskImage::WriteHeld() {
+  while (!m_held.empty()) {
+    const HeldTrack& h = m_held.front();
+    const int nError = WriteFully(h.nOffset, h.bytes.data(), static_cast<long>(h.bytes.size()));
+    if (nError != 0) {
+      ++m_nWriteErrors;
+      Report(IMAGE_WRITE_FAILED, nError);
+      return FALSE;
+    }
+    m_held.erase(m_held.begin());
+  }
+  m_nReportedError = 0;
+  return TRUE;
 }
 
 CString CDiskImage::GetExtension(const char* pszPath) {

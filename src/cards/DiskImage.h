@@ -8,19 +8,30 @@
 // "apl", "iie" and "prg" are refused; any other extension is judged by content.
 //
 // Driven by the owning CDiskDrive under its lock: Open, SeekTrack on whole-track head
-// positions, GetNibble/SetNibble at the head. A track is loaded on first use after a
-// track change and written back in place when the head leaves it, or on Close, re-open
-// and destruction.
+// positions, GetNibble/SetNibble at the head, Flush when the motor stops. A track is
+// loaded on first use after a track change and written back in place when the head leaves
+// it, at Flush, or on Close, re-open and destruction; Close also syncs the file.
 //
-// File access is POSIX (pread/pwrite). Every read and write is checked: the part of a
+// Only regular files are opened (non-blocking, checked before any read), so a named pipe
+// or a device never hangs the caller. Every read and write is checked: the part of a
 // track that a short read does not supply is filled with defined bytes (zeros for sector
-// images, 0xFF for nibble images), a track that cannot be read at all is served as a blank
-// track that is never written back, and a failed write is counted and reported through
-// the error callback (stderr by default).
+// images, 0xFF for nibble images), and a track that cannot be read at all is served as a
+// blank track that is never written back. A track whose write fails is kept in memory as
+// it stood (the "held" tracks): reads of that track see it, every later write-back, track
+// change and Flush tries it again, and Close gives it up only after a last try. Failures
+// go to the error callback once per image and cause (stderr by default), and a Close that
+// had to give up held tracks reports IMAGE_CHANGES_LOST. Writes and syncs go through an
+// IDiskFileIo, the host's unless one is set.
 #pragma once
+
+#include <sys/types.h>
+
+#include <vector>
 
 #include "platform/String.h"
 #include "platform/types.h"
+
+class IDiskFileIo;
 
 // Length of a nibble track in the drive and in every image's track buffer.
 constexpr int NIBBLES_PER_TRACK = 6656;
@@ -32,8 +43,15 @@ constexpr int TRACK_BYTES = SECTORS_PER_TRACK * SECTOR_BYTES;
 
 enum ImageType { IMAGE_NONE = 0, IMAGE_DOS = 1, IMAGE_PRODOS = 2, IMAGE_NIB = 3 };
 
-// The result of inserting a disk image (3 is not used).
-enum OpenResult { OPEN_OK = 0, OPEN_CANNOT_OPEN = 1, OPEN_BAD_TRACK = 2, OPEN_UNKNOWN_FORMAT = 4 };
+// The result of inserting a disk image (3 is not used). OPEN_IN_OTHER_DRIVE: the other
+// drive of the card holds the same file.
+enum OpenResult {
+  OPEN_OK = 0,
+  OPEN_CANNOT_OPEN = 1,
+  OPEN_BAD_TRACK = 2,
+  OPEN_UNKNOWN_FORMAT = 4,
+  OPEN_IN_OTHER_DRIVE = 8,
+};
 
 // m_nFlags
 constexpr DWORD IMAGE_LOADED = 0x1;    // the buffer holds m_nTrack
@@ -41,8 +59,14 @@ constexpr DWORD IMAGE_DIRTY = 0x2;     // the buffer was written since it was lo
 constexpr DWORD IMAGE_READONLY = 0x4;  // the file was opened read-only
 constexpr DWORD IMAGE_BADTRACK = 0x8;  // the track could not be read: blank, never written back
 
-// Called for every failed write of a track: (path, errno).
-using IMAGEERRORPROC = void (*)(const char* pszPath, int nError);
+// What the error callback is told.
+enum ImageError {
+  IMAGE_WRITE_FAILED = 0,  // a track (or the sync of the file) could not be written; it is held
+  IMAGE_CHANGES_LOST = 1,  // the image was closed with changes that could not be written
+};
+
+// Called on the thread that writes (path, ImageError, errno). It must not block.
+using IMAGEERRORPROC = void (*)(const char* pszPath, int nKind, int nError);
 
 class CDiskImage {
  public:
@@ -55,13 +79,18 @@ class CDiskImage {
   // Opens the file read-write, else read-only; returns an OpenResult. A null path leaves
   // the object closed with an empty path (OPEN_OK).
   virtual int Open(const char* pszPath);
-  // Writes a dirty track back and closes the file; the path and the flags stay.
+  // Writes a dirty track and the held tracks back, syncs and closes the file; the path and
+  // the flags stay. Held tracks that still cannot be written are reported lost.
   virtual void Close();
-  // Makes nTrack (0-79) the current track, saving a dirty buffer first.
+  // Makes nTrack (0-79) the current track, saving a dirty buffer (and the held tracks) first.
   virtual void SeekTrack(int nTrack);
   virtual BOOL LoadTrack();
-  // Writes the buffer back; FALSE when the write failed (it is reported).
+  // Writes the buffer back and clears IMAGE_DIRTY; FALSE when the write failed (the track
+  // is then held and reported).
   virtual BOOL SaveTrack();
+  // Writes a dirty buffer (it stays loaded) and the held tracks; with bSync also syncs the
+  // file. TRUE when everything written is in the file.
+  BOOL Flush(BOOL bSync);
 
   // The nibble at nPos modulo the track length, loading the track first when needed.
   BYTE GetNibble(UINT nPos);
@@ -76,10 +105,22 @@ class CDiskImage {
   int GetTrackLength() const { return m_nTrackLength; }
   // Writes that failed since construction.
   int GetWriteErrors() const { return m_nWriteErrors; }
+  // Tracks whose write failed and that are kept until they can be written.
+  int GetHeldTracks() const { return static_cast<int>(m_held.size()); }
+  // A dirty buffer or held tracks: changes that are not in the file yet.
+  BOOL HasUnwrittenChanges() const { return (m_nFlags & IMAGE_DIRTY) || !m_held.empty(); }
   const BYTE* GetTrackBuffer() const { return m_byNibbles; }
+  // The open file's device and inode; FALSE when no file is open.
+  BOOL GetFileId(dev_t& nDev, ino_t& nIno) const;
+
+  // The file I/O for writes and syncs; nullptr: the host's.
+  void SetFileIo(IDiskFileIo* pIo);
 
   // nullptr restores the default (a line on stderr).
   static void SetErrorProc(IMAGEERRORPROC pfn);
+  // Opens a path that names a regular file (nMode O_RDONLY or O_RDWR) without blocking on
+  // a pipe or a device; the descriptor, or -1.
+  static int OpenRegularFile(const char* pszPath, int nMode);
 
   // Choosing the kind of a file. The extension is at most the three characters after the
   // last '.' that follows the last '/'.
@@ -96,9 +137,11 @@ class CDiskImage {
   static BOOL HasNibblePrologue(int fd);
 
  protected:
-  // Reads up to n bytes at offset; the count read (short only at the end of the file) or -1.
+  // Reads up to n bytes at offset, held tracks over the file's bytes; the count read
+  // (short only at the end of the file) or -1.
   long ReadAt(long long nOffset, void* pBuf, long n) const;
-  // Writes all n bytes at offset; FALSE (and the error reported) otherwise.
+  // Writes all n bytes at offset; otherwise the bytes are held for the next try, the
+  // failure is reported and the result is FALSE.
   BOOL WriteAt(long long nOffset, const void* pBuf, long n);
   // Marks the current track unreadable: a blank buffer that is never written back.
   void SetBadTrack();
@@ -112,4 +155,21 @@ class CDiskImage {
   CString m_strPath;  // the whole path (not cut at 260 characters)
   int m_nTrackLength = NIBBLES_PER_TRACK;
   int m_nWriteErrors = 0;
+
+ private:
+  // A track's bytes whose write failed, at their file offset.
+  struct HeldTrack {
+    long long nOffset;
+    std::vector<BYTE> bytes;
+  };
+  // All n bytes at offset to the file: 0, or the errno of the failure.
+  int WriteFully(long long nOffset, const BYTE* p, long n);
+  // Tries to write every held track; TRUE when none is left.
+  BOOL WriteHeld();
+  void Report(int nKind, int nError);
+
+  std::vector<HeldTrack> m_held;  // tracks whose write failed, by file offset
+  IDiskFileIo* m_pIo = nullptr;   // nullptr: the host's
+  int m_nReportedError = 0;       // errno of the last failure reported, 0 after a recovery
+  bool m_bUnsynced = false;       // written since the last sync
 };

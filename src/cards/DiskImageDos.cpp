@@ -55,9 +55,10 @@ BOOL CDiskImageDos::LoadTrack() {
 BOOL CDiskImageDos::SaveTrack() {
   if (!IsOpen() || (m_nFlags & IMAGE_BADTRACK)) return FALSE;
   DenibblizeTrack();
-  if (!WriteAt(static_cast<long long>(m_nTrack) * TRACK_BYTES, m_bySectors, TRACK_BYTES)) return FALSE;
+  // A failed write holds the sectors, so the buffer is clean either way.
+  const BOOL bWritten = WriteAt(static_cast<long long>(m_nTrack) * TRACK_BYTES, m_bySectors, TRACK_BYTES);
   m_nFlags &= ~IMAGE_DIRTY;
-  return TRUE;
+  return bWritten;
 }
 
 void CDiskImageDos::PutNibble(BYTE byValue) {

@@ -45,7 +45,9 @@ BOOL CDiskImageNib::LoadTrack() {
 
 BOOL CDiskImageNib::SaveTrack() {
   if (!IsOpen() || (m_nFlags & IMAGE_BADTRACK) || m_nTrackLength == 0) return FALSE;
-  if (!WriteAt(static_cast<long long>(m_nTrack) * m_nTrackLength, m_byNibbles, m_nTrackLength)) return FALSE;
+  // A failed write holds the nibbles, so the buffer is clean either way.
+  const BOOL bWritten =
+      WriteAt(static_cast<long long>(m_nTrack) * m_nTrackLength, m_byNibbles, m_nTrackLength);
   m_nFlags &= ~IMAGE_DIRTY;
-  return TRUE;
+  return bWritten;
 }

@@ -23,6 +23,8 @@ CDiskInterface::CDiskInterface() {
   m_nMode = 0;
   m_pDrive[0] = new CDiskDrive;
   m_pDrive[1] = new CDiskDrive;
+  m_pDrive[0]->SetPeer(m_pDrive[1]);
+  m_pDrive[1]->SetPeer(m_pDrive[0]);
   SetHost(g_pDefaultHost);
 }
 

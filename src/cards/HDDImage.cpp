@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cards/DiskImage.h"
 #include "core/LockMgr.h"
 #include "platform/Archive.h"
 
@@ -19,7 +20,8 @@ int CHDDImage::Open(const char* pszPath) {
   CLock lock(m_lock);
   Close();
   if (!pszPath) return 1;
-  int fd = ::open(pszPath, O_RDWR | O_CLOEXEC);
+  // Only a regular file, opened without blocking (a named pipe would hang the caller).
+  int fd = CDiskImage::OpenRegularFile(pszPath, O_RDWR);
   if (fd < 0) return 1;
   m_fd = fd;
   m_strPath = pszPath;

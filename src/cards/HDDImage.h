@@ -1,6 +1,7 @@
 // CHDDImage: one image unit of the Quillon hard-disk card: a ".hdv" file held open for
 // reading and writing. Nothing is read from or written to it in this system; the unit
-// only keeps the file and its path, which the hard-disk dialog shows and changes.
+// only keeps the file and its path, which the hard-disk dialog shows and changes. Only a
+// regular file is opened (without blocking), so a named pipe or a device is refused.
 // Open, Close and GetPath take the unit's lock, so the dialog may change the image while
 // the emulation thread runs.
 #pragma once

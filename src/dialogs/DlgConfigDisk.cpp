@@ -54,8 +54,16 @@ void CDlgConfigDisk::OnOK() {
   UpdateData(TRUE);
   m_pCard->m_pDrive[0]->m_bEnhanced = m_bEnhanced1;
   m_pCard->m_pDrive[1]->m_bEnhanced = m_bEnhanced2;
-  if (!ApplyDrive(0, m_btnDisk1.GetCheck() == BST_CHECKED, m_strPath1)) return;
-  if (!ApplyDrive(1, m_btnDisk2.GetCheck() == BST_CHECKED, m_strPath2)) return;
+  const BOOL bDisk1 = m_btnDisk1.GetCheck() == BST_CHECKED;
+  const BOOL bDisk2 = m_btnDisk2.GetCheck() == BST_CHECKED;
+  // Disks swapped between the drives: drive 2 lets go of drive 1's new disk first, since
+  // it gets another one (or none) next.
+  CDiskDrive* pDrive2 = m_pCard->m_pDrive[1];
+  if (bDisk1 && !m_strPath1.IsEmpty() && pDrive2->HoldsPath(m_strPath1) &&
+      !(bDisk2 && !m_strPath2.IsEmpty() && pDrive2->HoldsPath(m_strPath2)))
+    pDrive2->Eject();
+  if (!ApplyDrive(0, bDisk1, m_strPath1)) return;
+  if (!ApplyDrive(1, bDisk2, m_strPath2)) return;
   EndDialog(IDOK);
 }
 
@@ -65,7 +73,15 @@ BOOL CDlgConfigDisk::ApplyDrive(int nDrive, BOOL bChecked, const CString& strPat
     pDrive->Eject();
     return TRUE;
   }
-  if (pDrive->OpenImage(strPath) != OPEN_OK) {
+  const int nResult = pDrive->OpenImage(strPath);
+  if (nResult == OPEN_IN_OTHER_DRIVE) {
+    // Each drive would keep its own copy of the track under its head.
+    Report(nDrive == 0 ? "The image is in the other drive already.\nDisk1: %s"
+                       : "The image is in the other drive already.\nDisk2: %s",
+           strPath);
+    return FALSE;
+  }
+  if (nResult != OPEN_OK) {
     Report(nDrive == 0 ? "Could not open the image.\nDisk1: %s" : "Could not open the image.\nDisk2: %s",
            strPath);
     return FALSE;

@@ -67,6 +67,7 @@ CMainFrame::CMainFrame() { g_pAppleClock = new (std::nothrow) CAppleClock; }
 // cleared so that nothing reaches a deleted machine through it.
 CMainFrame::~CMainFrame() {
   DestroyWindow();
+  m_diskWriteReporter.Uninstall();  // no window to show the machine's last reports in
   delete g_pAppleClock;
   g_pAppleClock = nullptr;
 }
@@ -108,6 +109,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return OnKeyDownMsg(wParam, lParam);
     case UM_KEYREPEAT:
       return OnKeyRepeatMsg(wParam, lParam);
+    case UM_DISKWRITEERROR:
+      m_diskWriteReporter.ShowReports();
+      return 0;
     default:
       return CFrameWnd::WindowProc(message, wParam, lParam);
   }
@@ -139,6 +143,7 @@ int CMainFrame::OnCreate() {
   pMachine->SetKeyState(&g_DIKeyboard);
   pMachine->m_keyboard.SetMainWindow(this);
   pMachine->m_slots.SetDiskLedCallback(&CAppleStatusBar::DiskLedCallback);
+  m_diskWriteReporter.Install(this, &m_wndScreen);
 
   if (!m_wndToolBar.CreateEx(
           this, TBSTYLE_FLAT,
@@ -187,6 +192,10 @@ int CMainFrame::OnCreate() {
 void CMainFrame::OnClose() {
   StoreStatus();
   if (g_pAppleClock) g_pAppleClock->PowerOff();
+  // The disks' written tracks are in their files (the power-off wrote them): sync them and
+  // tell the user what could not be written while the window is still there.
+  if (g_pAppleClock) CDiskWriteReporter::FlushDisks(g_pAppleClock->m_slots);
+  m_diskWriteReporter.ShowReports();
   ShowWindow(SW_HIDE);
   DestroyWindow();
   if (AfxGetApp() && AfxGetApp()->m_pMainWnd == this) PostQuitMessage(0);

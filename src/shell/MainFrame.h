@@ -21,6 +21,7 @@
 #include "platform/RawInputData.h"
 #include "platform/ToolBar.h"
 #include "shell/AppleStatusBar.h"
+#include "shell/DiskWriteReporter.h"
 #include "video/Screen.h"
 
 class CFile;
@@ -72,6 +73,8 @@ class CMainFrame : public CFrameWnd {
   BOOL m_bCaptureOnFocusLoss = FALSE;
   HCURSOR m_hSavedCursor = nullptr;
   POINT m_ptSavedCursor = {};
+  // Disk image writes that failed, shown to the user (UM_DISKWRITEERROR).
+  CDiskWriteReporter m_diskWriteReporter;
 
   // Command handlers.
   void OnPower();

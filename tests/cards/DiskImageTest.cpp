@@ -57,8 +57,10 @@ std::vector<BYTE> NibFile(std::size_t nSize) {
 
 std::string g_strReportedPath;
 int g_nReportedError = 0;
-void RecordError(const char* pszPath, int nError) {
+int g_nReportedKind = -1;
+void RecordError(const char* pszPath, int nKind, int nError) {
   g_strReportedPath = pszPath;
+  g_nReportedKind = nKind;
   g_nReportedError = nError;
 }
 
@@ -228,19 +230,23 @@ TEST(DiskImageTest, ReadOnlyImageNeverBecomesDirtyAndIsNeverWritten) {
 }
 
 TEST(DiskImageTest, FailedTrackWriteIsReportedNotLost) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  WriteFile(TempPath("full.dsk"), RandomSectorImage(8));
   CDiskImage::SetErrorProc(RecordError);
+  CFaultyFileIo io;
+  io.m_nError = ENOSPC;
   {
     CDiskImageDos image;
-    ASSERT_EQ(image.Open("/dev/full"), OPEN_OK);
+    image.SetFileIo(&io);
+    ASSERT_EQ(image.Open(TempPath("full.dsk").c_str()), OPEN_OK);
     image.SetNibble(200, 0x96);
     image.SeekTrack(3);  // the dirty track 0 goes back to the file and fails
     EXPECT_EQ(image.GetWriteErrors(), 1);
-    EXPECT_EQ(g_strReportedPath, "/dev/full");
+    EXPECT_EQ(g_strReportedPath, TempPath("full.dsk"));
     EXPECT_EQ(g_nReportedError, ENOSPC);
     image.SetNibble(7, 0xFF);
     image.Close();
-    EXPECT_EQ(image.GetWriteErrors(), 2);
+    EXPECT_GE(image.GetWriteErrors(), 2);
+    EXPECT_EQ(g_nReportedKind, IMAGE_CHANGES_LOST);
   }
   CDiskImage::SetErrorProc(nullptr);
 }

@@ -29,9 +29,12 @@ class DiskInterfaceTest : public ::testing::Test {
     m_card.SetLedCallback(0, RecordLed);
     m_path = TempPath("card.dsk");
     WriteFile(m_path, RandomSectorImage(51));
+    m_path2 = TempPath("card2.dsk");
+    WriteFile(m_path2, RandomSectorImage(51));
   }
+  // Each drive its own file (a drive refuses the file the other holds).
   void Insert(int nDrive, bool bEnhanced) {
-    ASSERT_EQ(m_card.m_pDrive[nDrive]->OpenImage(m_path.c_str()), OPEN_OK);
+    ASSERT_EQ(m_card.m_pDrive[nDrive]->OpenImage((nDrive ? m_path2 : m_path).c_str()), OPEN_OK);
     m_card.m_pDrive[nDrive]->m_bEnhanced = bEnhanced ? 1 : 0;
   }
   BYTE R(int sw) { return m_card.ReadIo(static_cast<WORD>(C0E0 + sw)); }
@@ -42,6 +45,7 @@ class DiskInterfaceTest : public ::testing::Test {
   CFakeDiskHost m_host;
   CDiskInterface m_card;
   std::string m_path;
+  std::string m_path2;
 };
 
 }  // namespace

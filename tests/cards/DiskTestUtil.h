@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "cards/DiskFileIo.h"
 #include "cards/DiskHost.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
@@ -83,6 +85,35 @@ class CFakeDiskHost : public IDiskHost {
 inline std::vector<BYTE> D5WaitLoop() { return {0xBD, 0x8C, 0xC0, 0x10, 0xFB, 0x49, 0xD5, 0xD0, 0xF6}; }
 // LDA $C08C,X / BPL / CMP #$AA / BNE: a loop waiting for another nibble.
 inline std::vector<BYTE> AAWaitLoop() { return {0xBD, 0x8C, 0xC0, 0x10, 0xFB, 0xC9, 0xAA, 0xD0, 0xF6}; }
+
+// The host's file I/O with failures on demand: every write fails with m_nError while it is
+// not 0, writes that would reach past m_nLimit fail with EFBIG (a file-size limit), and
+// syncs fail with m_nSyncError while it is not 0.
+class CFaultyFileIo : public IDiskFileIo {
+ public:
+  ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
+    ++m_nWrites;
+    if (m_nError || (m_nLimit >= 0 && nOffset + static_cast<off_t>(nCount) > m_nLimit)) {
+      errno = m_nError ? m_nError : EFBIG;
+      return -1;
+    }
+    return ::pwrite(fd, pBuf, nCount, nOffset);
+  }
+  int Sync(int fd) override {
+    ++m_nSyncs;
+    if (m_nSyncError) {
+      errno = m_nSyncError;
+      return -1;
+    }
+    return ::fsync(fd);
+  }
+
+  int m_nError = 0;
+  long long m_nLimit = -1;
+  int m_nSyncError = 0;
+  int m_nWrites = 0;
+  int m_nSyncs = 0;
+};
 
 inline std::vector<BYTE> Store(const std::function<void(CArchive&)>& write) {
   CMemFile file;

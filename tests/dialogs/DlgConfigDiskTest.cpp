@@ -101,6 +101,36 @@ TEST_F(DiskDialogTest, OkInsertsAndUncheckingEjects) {
   EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), b);
 }
 
+// One file in both drives is refused with its own message; disks swapped between the
+// drives are not one file in both.
+TEST_F(DiskDialogTest, TheSameFileInBothDrivesIsRefusedAndASwapWorks) {
+  CDiskInterface card;
+  const std::string a = Dsk("same_a.dsk"), b = Dsk("same_b.dsk");
+  ASSERT_EQ(card.m_pDrive[0]->OpenImage(a.c_str()), OPEN_OK);
+  ASSERT_EQ(card.m_pDrive[1]->OpenImage(b.c_str()), OPEN_OK);
+  Run<D>(&card, [&](D& d) {
+    SetPath(d, D::IDC_DISK2_PATH, a);
+    Click(d, IDOK);
+    EXPECT_FALSE(d.IsEnded());
+  });
+  auto boxes = HeadlessMessageBoxes().Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The image is in the other drive already.\nDisk2: " + a);
+  EXPECT_EQ(boxes[0].caption, "zelt information");
+  EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), b);
+
+  HeadlessMessageBoxes().Clear();
+  Run<D>(&card, [&](D& d) {
+    SetPath(d, D::IDC_DISK1_PATH, b);
+    SetPath(d, D::IDC_DISK2_PATH, a);
+    Click(d, IDOK);
+    EXPECT_TRUE(d.IsEnded());
+  });
+  EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
+  EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), b);
+  EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), a);
+}
+
 TEST_F(DiskDialogTest, AMissingFileKeepsTheDialogOpenAndBothDisks) {
   CDiskInterface card;
   const std::string a = Dsk("a.dsk"), b = Dsk("b.dsk");

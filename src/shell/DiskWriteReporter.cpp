@@ -1,0 +1,88 @@
+#include "shell/DiskWriteReporter.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cards/DiskImage.h"
+#include "cards/DiskInterface.h"
+#include "core/Slots.h"
+#include "platform/MessageBox.h"
+#include "platform/String.h"
+#include "video/Screen.h"
+
+namespace {
+
+// Guards the installed reporter and its queue: the images report from any thread.
+std::mutex g_reportMutex;
+CDiskWriteReporter* g_pReporter = nullptr;
+
+const char* FileName(const std::string& strPath) {
+  const std::size_t n = strPath.rfind('/');
+  return strPath.c_str() + (n == std::string::npos ? 0 : n + 1);
+}
+
+}  // namespace
+
+CDiskWriteReporter::~CDiskWriteReporter() { Uninstall(); }
+
+void CDiskWriteReporter::Install(HWND hFrame, CScreen* pScreen) {
+  {
+    std::lock_guard<std::mutex> lock(g_reportMutex);
+    g_pReporter = this;
+    m_hFrame = hFrame;
+    m_pScreen = pScreen;
+  }
+  CDiskImage::SetErrorProc(&CDiskWriteReporter::OnImageError);
+}
+
+void CDiskWriteReporter::Uninstall() {
+  std::vector<Report> reports;
+  {
+    std::lock_guard<std::mutex> lock(g_reportMutex);
+    if (g_pReporter != this) return;
+    CDiskImage::SetErrorProc(nullptr);
+    g_pReporter = nullptr;
+    reports.swap(m_reports);
+  }
+  for (const Report& r : reports)
+    std::fprintf(stderr, "disk image %s: %s: %s\n", r.strPath.c_str(),
+                 r.nKind == IMAGE_CHANGES_LOST ? "changes lost" : "write failed", std::strerror(r.nError));
+}
+
+void CDiskWriteReporter::OnImageError(const char* pszPath, int nKind, int nError) {
+  std::lock_guard<std::mutex> lock(g_reportMutex);
+  CDiskWriteReporter* p = g_pReporter;
+  if (!p) return;
+  const bool bFirst = p->m_reports.empty();
+  p->m_reports.push_back({pszPath ? pszPath : "", nKind, nError});
+  if (bFirst) PostMessage(p->m_hFrame, UM_DISKWRITEERROR, 0, 0);
+}
+
+void CDiskWriteReporter::ShowReports() {
+  std::vector<Report> reports;
+  {
+    std::lock_guard<std::mutex> lock(g_reportMutex);
+    reports.swap(m_reports);
+  }
+  for (const Report& r : reports) {
+    CString strLine;
+    strLine.Format("Disk write failed: %s", FileName(r.strPath));
+    if (m_pScreen) m_pScreen->ShowMessage(strLine);
+    CString strText;
+    strText.Format(r.nKind == IMAGE_CHANGES_LOST
+                       ? "Changes to the disk image could not be written and are lost.\n%s\n%s"
+                       : "Could not write to the disk image.\n%s\n%s",
+                   r.strPath.c_str(), std::strerror(r.nError));
+    AfxMessageBox(strText, MB_OK | MB_ICONERROR);
+  }
+}
+
+void CDiskWriteReporter::FlushDisks(CSlots& slots) {
+  for (int i = 0; i < CSlots::NUM_SLOTS; ++i) {
+    CCard* pCard = slots.GetCard(i);
+    if (!pCard || pCard->GetType() != CARD_DISK2) continue;
+    auto* pDisk = static_cast<CDiskInterface*>(pCard);
+    pDisk->GetDrive(0)->Flush(TRUE);
+    pDisk->GetDrive(1)->Flush(TRUE);
+  }
+}

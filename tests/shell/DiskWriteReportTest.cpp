@@ -1,0 +1,103 @@
+// Disk image writes that fail reach the user of the program: a message box naming the file
+// and a status line, posted by the writing thread and shown on the user-interface thread;
+// a quit writes and syncs the disks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "cards/DiskInterface.h"
+#include "cards/DiskTestUtil.h"
+#include "shell/ShellFixture.h"
+
+using namespace disktest;
+
+namespace {
+
+class DiskWriteReportTest : public ShellTest {
+ protected:
+  // Drive 1 of the frame's machine (the default machine's Disk II card in slot 6).
+  CDiskDrive* Drive() {
+    CSlots& slots = g_pAppleClock->m_slots;
+    auto* pCard = static_cast<CDiskInterface*>(slots.GetCard(slots.GetDiskSlot()));
+    return pCard ? pCard->GetDrive(0) : nullptr;
+  }
+  // A program's write to the track under the head, then the motor stops.
+  static void WriteAndStop(CDiskDrive* pDrive) {
+    pDrive->SetMotor(TRUE);
+    pDrive->GetImage()->SetNibble(50, 0xFF);
+    pDrive->SetMotor(FALSE);
+  }
+
+  CFaultyFileIo m_io;
+};
+
+}  // namespace
+
+TEST_F(DiskWriteReportTest, AFailedWriteIsShownOnceNamingTheFileAndLostChangesAtEject) {
+  ASSERT_TRUE(MakeFrame());
+  const std::string path = TempPath("report.dsk");
+  WriteFile(path, RandomSectorImage(2));
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&m_io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  m_io.m_nError = ENOSPC;
+
+  // The write fails on another thread, as on the emulation thread: nothing waits for the
+  // user there; the frame shows it when its messages are handled.
+  std::thread writer([&] { WriteAndStop(pDrive); });
+  writer.join();
+  EXPECT_TRUE(BoxTexts().empty());
+  Pump();
+  const std::string cause = std::strerror(ENOSPC);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Could not write to the disk image.\n" + path + "\n" + cause);
+  EXPECT_EQ(HeadlessMessageBoxes().Records()[0].type, MB_OK | MB_ICONERROR);
+  EXPECT_EQ(std::string(Frame().m_wndScreen.GetMessage()), "Disk write failed: report.dsk");
+
+  // The same cause again: no second box.
+  WriteAndStop(pDrive);
+  Pump();
+  EXPECT_EQ(BoxTexts().size(), 1u);
+
+  // Ejecting with the change still unwritten tells the user it is lost.
+  pDrive->Eject();
+  Pump();
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts()[1],
+            "Changes to the disk image could not be written and are lost.\n" + path + "\n" + cause);
+  pDrive->SetFileIo(nullptr);
+}
+
+// Closing the program writes what the program wrote and syncs the image.
+TEST_F(DiskWriteReportTest, QuitWritesAndSyncsTheDisks) {
+  ASSERT_TRUE(MakeFrame());
+  const std::string path = TempPath("quit.dsk");
+  const std::vector<BYTE> original = RandomSectorImage(3);
+  WriteFile(path, original);
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&m_io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  pDrive->GetImage()->SeekTrack(5);
+  // A nibble of a data field changed: track 5's bytes in the file change with it.
+  pDrive->GetImage()->GetNibble(0);
+  const BYTE* p = pDrive->GetImage()->GetTrackBuffer();
+  int pos = 0;
+  while (!(p[pos] == 0xD5 && p[pos + 1] == 0xAA && p[pos + 2] == 0xAD)) ++pos;
+  pos += 50;
+  pDrive->GetImage()->SetNibble(pos, p[pos] == 0x96 ? 0x97 : 0x96);
+
+  Frame().SendMessage(WM_CLOSE, 0, 0);
+  EXPECT_GE(m_io.m_nSyncs, 1);
+  EXPECT_TRUE(BoxTexts().empty());
+  const std::vector<BYTE> now = ReadFile(path);
+  ASSERT_EQ(now.size(), original.size());
+  EXPECT_NE(std::vector<BYTE>(now.begin() + 5 * 4096, now.begin() + 6 * 4096),
+            std::vector<BYTE>(original.begin() + 5 * 4096, original.begin() + 6 * 4096));
+  m_pFrame.reset();  // the machine and its drives go before the file I/O they use
+}

@@ -81,9 +81,14 @@ BOOL CKeyboard::IsDown(BYTE nKey) const { return m_pKeys && m_pKeys->IsKeyDown(n
 void CKeyboard::PostCommand(UINT nId) const { PostMessage(m_hMainWnd, WM_COMMAND, nId, 0); }
 
 void CKeyboard::OnKeyDown(int nKey, BOOL bRepeat) {
+  Translate(nKey, bRepeat, IsDown(HK_CTRL_LEFT) || IsDown(HK_CTRL_RIGHT),
+            IsDown(HK_SHIFT_LEFT) || IsDown(HK_SHIFT_RIGHT));
+}
+
+void CKeyboard::OnKeyPress(int nKey, BOOL bCtrl, BOOL bShift) { Translate(nKey, FALSE, bCtrl, bShift); }
+
+void CKeyboard::Translate(int nKey, BOOL bRepeat, BOOL bCtrl, BOOL bShift) {
   if (nKey < 0 || nKey > 0xFF) return;
-  const BOOL bCtrl = IsDown(HK_CTRL_LEFT) || IsDown(HK_CTRL_RIGHT);
-  const BOOL bShift = IsDown(HK_SHIFT_LEFT) || IsDown(HK_SHIFT_RIGHT);
   if (!bRepeat && DoSpecialKey(nKey, bCtrl, bShift)) return;
 
   BYTE code = (bShift && !bCtrl) ? g_byShiftKeyTable[nKey] : g_byKeyTable[nKey];

@@ -105,8 +105,12 @@ class CKeyboard {
     if ((addr & 0xF0) == 0x10) m_byLatch.fetch_and(0x7F, std::memory_order_relaxed);
   }
 
-  // A press (bRepeat FALSE) or auto-repeat of host key nKey; user-interface thread.
+  // A press (bRepeat FALSE) or auto-repeat of host key nKey, with Ctrl and Shift as the
+  // host keys read now; user-interface thread.
   void OnKeyDown(int nKey, BOOL bRepeat);
+  // A press with Ctrl and Shift as they were when the key went down (a quick Ctrl+F8 may
+  // have been released before the press is handled).
+  void OnKeyPress(int nKey, BOOL bCtrl, BOOL bShift);
 
   // Puts the numeric keypad's digits into both tables (bOn) or takes them out.
   static void SetNumPadKeys(BOOL bOn);
@@ -116,6 +120,7 @@ class CKeyboard {
 
  private:
   BOOL IsDown(BYTE nKey) const;
+  void Translate(int nKey, BOOL bRepeat, BOOL bCtrl, BOOL bShift);
   void PostCommand(UINT nId) const;
   BOOL DoSpecialKey(int nKey, BOOL bCtrl, BOOL bShift);
 

@@ -24,7 +24,12 @@ BOOL CDIKeyboard::Init() {
 void CDIKeyboard::OnRawKeyDown(WORD nKey) {
   if (nKey > 0xFF) return;
   if (IsDown(static_cast<BYTE>(nKey))) return;  // the host's own repeats are absorbed
+  // The modifiers as they are when this key goes down (the key itself not counted).
+  BYTE byFlags = EDGE_DOWN;
+  if (IsDown(HK_CTRL_LEFT) || IsDown(HK_CTRL_RIGHT)) byFlags |= EDGE_CTRL;
+  if (IsDown(HK_SHIFT_LEFT) || IsDown(HK_SHIFT_RIGHT)) byFlags |= EDGE_SHIFT;
   m_byKeyState[nKey].store(0x80, std::memory_order_relaxed);
+  PushEdge(static_cast<BYTE>(nKey), byFlags);
   m_hKeyEvent.Set();
 }
 
@@ -32,7 +37,20 @@ void CDIKeyboard::OnRawKeyUp(WORD nKey) {
   if (nKey > 0xFF) return;
   if (!IsDown(static_cast<BYTE>(nKey))) return;
   m_byKeyState[nKey].store(0, std::memory_order_relaxed);
+  PushEdge(static_cast<BYTE>(nKey), 0);
   m_hKeyEvent.Set();
+}
+
+// User-interface thread. A full ring drops the edge (the key state still follows it).
+void CDIKeyboard::PushEdge(BYTE nKey, BYTE byFlags) {
+  const unsigned head = m_nEdgeHead.load(std::memory_order_relaxed);
+  if (head - m_nEdgeTail.load(std::memory_order_acquire) >= EDGE_RING) return;
+  m_edges[head % EDGE_RING] = {nKey, byFlags};
+  m_nEdgeHead.store(head + 1, std::memory_order_release);
+}
+
+BOOL CDIKeyboard::HasEdges() const {
+  return m_nEdgeTail.load(std::memory_order_relaxed) != m_nEdgeHead.load(std::memory_order_acquire);
 }
 
 BOOL CDIKeyboard::IsKeyDown(BYTE nKey) const { return m_bInitialized.load() && IsDown(nKey); }
@@ -57,6 +75,9 @@ void CDIKeyboard::Post(UINT message, WPARAM wParam) const {
 }
 
 BOOL CDIKeyboard::OnStart() {
+  // Edges recorded while capture was off are not this capture's.
+  m_nEdgeTail.store(m_nEdgeHead.load(std::memory_order_acquire), std::memory_order_release);
+  m_bPressReported = FALSE;
   if (!RegisterKeyboard(RIDEV_NOLEGACY, m_hWnd)) return FALSE;
   Post(UM_INPUTCAPTURE, TRUE);
   return TRUE;
@@ -64,8 +85,15 @@ BOOL CDIKeyboard::OnStart() {
 
 void CDIKeyboard::Run() {
   m_nCountdown = 0;
-  while (Step(static_cast<DWORD>(m_nRepeat.load()))) {
+  while (Step(NextTimeout())) {
   }
+}
+
+DWORD CDIKeyboard::NextTimeout() {
+  const DWORD dwRepeat = static_cast<DWORD>(m_nRepeat.load());
+  if (!HasEdges() || !m_bPressReported) return dwRepeat;
+  const DWORD dwSince = m_pClock->GetTickCount() - m_dwLastPress;
+  return dwSince >= dwRepeat ? 1 : dwRepeat - dwSince;
 }
 
 void CDIKeyboard::OnExit() {
@@ -73,21 +101,21 @@ void CDIKeyboard::OnExit() {
   RegisterKeyboard(RIDEV_REMOVE, nullptr);
   for (auto& state : m_byKeyState) state.store(0, std::memory_order_relaxed);
   std::fill(std::begin(m_byReported), std::end(m_byReported), 0);
+  m_nEdgeTail.store(m_nEdgeHead.load(std::memory_order_acquire), std::memory_order_release);
 }
 
 BOOL CDIKeyboard::Step(DWORD dwTimeout) {
   switch (WaitForEvents({&m_hStopEvent, &m_hKeyEvent}, dwTimeout)) {
     case WAIT_OBJECT_0 + 1:
-      // A key event: the pair ends capture unreported; anything else restarts the delay.
-      if (IsDown(KEY_CTRL_LEFT) && IsDown(KEY_ALT_LEFT)) return FALSE;
+      // A key event restarts the delay.
       m_nCountdown = m_nDelay.load() / m_nRepeat.load();
-      ScanKeys(FALSE);
-      return TRUE;
+      return TakeEdges();
     case WAIT_TIMEOUT:
+      if (HasEdges()) return TakeEdges();  // queued edges come before any repeat
       if (m_nCountdown > 0) {
         --m_nCountdown;
       } else {
-        ScanKeys(TRUE);
+        RepeatKey();
       }
       return TRUE;
     default:  // the stop event, or a failed wait
@@ -95,18 +123,42 @@ BOOL CDIKeyboard::Step(DWORD dwTimeout) {
   }
 }
 
-void CDIKeyboard::ScanKeys(BOOL bRepeat) {
+BOOL CDIKeyboard::TakeEdges() {
+  const DWORD dwNow = m_pClock->GetTickCount();
+  const DWORD dwRepeat = static_cast<DWORD>(m_nRepeat.load());
+  BOOL bTaken = FALSE, bPosted = FALSE;
+  while (HasEdges()) {
+    const unsigned tail = m_nEdgeTail.load(std::memory_order_relaxed);
+    const KeyEdge edge = m_edges[tail % EDGE_RING];
+    const BOOL bDown = (edge.byFlags & EDGE_DOWN) != 0;
+    const BOOL bTypes = (g_byKeyTable[edge.nKey] | g_byShiftKeyTable[edge.nKey]) != 0;
+    if (bDown && (bPosted || (bTypes && m_bPressReported && dwNow - m_dwLastPress < dwRepeat))) break;
+    m_nEdgeTail.store(tail + 1, std::memory_order_release);
+    bTaken = TRUE;
+    m_byReported[edge.nKey] = bDown ? 0x80 : 0;
+    if (!bDown) continue;
+    // The pair ends capture unreported.
+    if (m_byReported[KEY_CTRL_LEFT] && m_byReported[KEY_ALT_LEFT]) return FALSE;
+    WPARAM wParam = edge.nKey;
+    if (edge.byFlags & EDGE_CTRL) wParam |= KEYDOWN_CTRL;
+    if (edge.byFlags & EDGE_SHIFT) wParam |= KEYDOWN_SHIFT;
+    Post(UM_KEYDOWN, wParam);
+    m_nScanPos = edge.nKey;
+    if (bTypes) {
+      m_dwLastPress = dwNow;
+      m_bPressReported = TRUE;
+    }
+    bPosted = TRUE;
+  }
+  if (bTaken) m_nCountdown = m_nDelay.load() / m_nRepeat.load();
+  return TRUE;
+}
+
+void CDIKeyboard::RepeatKey() {
   BYTE nKey = m_nScanPos;
   for (int n = 0; n < 256; ++n) {
     ++nKey;  // wraps from 255 to 0; m_nScanPos itself comes last
-    const BYTE state = m_byKeyState[nKey].load(std::memory_order_relaxed);
-    if (state != m_byReported[nKey]) {
-      if (state & 0x80) Post(UM_KEYDOWN, nKey);
-      m_byReported[nKey] = state;
-      m_nScanPos = nKey;
-      return;
-    }
-    if ((state & 0x80) && bRepeat && (g_byKeyTable[nKey] & 0x80)) {
+    if ((m_byReported[nKey] & 0x80) && (g_byKeyTable[nKey] & 0x80)) {
       Post(UM_KEYREPEAT, nKey);
       m_nScanPos = nKey;
       return;

@@ -8,20 +8,25 @@
 // |-----------------|-----------------|--------------------------------------------------|
 // | UM_INPUTCAPTURE | TRUE            | the thread has started, raw input registered      |
 // | UM_INPUTCAPTURE | FALSE           | the thread is ending                              |
-// | UM_KEYDOWN      | host key index  | a press is reported                               |
+// | UM_KEYDOWN      | key, modifiers  | a press is reported (InputMessages.h)             |
 // | UM_KEYREPEAT    | host key index  | a held typing key repeats                         |
 //
-// Each wake-up (a key event, or the repeat interval passing) reports at most one key: the
-// first, in circular order after the last one reported, whose state changed (a release is
-// only recorded). Auto-repeat has its own delay and interval: after delay / interval
-// time-outs without a key event, each time-out reports the next pending change or repeats
-// the next held typing key (one whose g_byKeyTable entry has bit 7). Left Ctrl with left
-// Alt ends the thread and so the capture.
+// Every press and release the host reports is queued as an edge, in order, with the Ctrl
+// and Shift keys as they were at the press; so a key released before the thread looks is
+// still reported, and a quick Ctrl+F8 keeps its Ctrl. Each wake-up (a key event, or the
+// repeat interval passing) takes the queued edges in order and reports at most one press
+// (a release is only recorded); a press of a key that types follows the previous one by at
+// least the repeat interval, so that the emulated program can read each before the next.
+// Auto-repeat has its own delay and interval: after delay / interval time-outs without a
+// key edge, each time-out repeats the next held typing key (one whose g_byKeyTable entry
+// has bit 7) in circular order after the last one reported. Left Ctrl with left Alt ends
+// the thread and so the capture.
 //
 // Driven by: the main frame (SetHWnd, Init, the raw key records, thread start and stop),
 // the video window (start and stop), the control panel and the saved state (delay and
 // repeat); the keyboard latch and the game port read IsKeyDown. No lock: the key state is
-// atomic bytes, stored before the key event is signalled.
+// atomic bytes and the edges a single-producer, single-consumer ring, stored before the
+// key event is signalled.
 //
 // The loop (Run) is built from Step, which tests call directly while the thread is not
 // running: Step(0) takes a pending key event, or else counts as one repeat interval passed.
@@ -30,6 +35,7 @@
 #include <atomic>
 
 #include "core/CustomThread.h"
+#include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/KeyState.h"
 #include "platform/types.h"
@@ -67,15 +73,33 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   // One pass of the loop: waits up to dwTimeout ms for the stop or key event and handles
   // what ended the wait. FALSE when the loop must end (stop, failed wait, Ctrl + Alt).
   BOOL Step(DWORD dwTimeout);
+  // The time the spacing of presses is measured on; tests give a fake one.
+  void SetClock(IClock* pClock) { m_pClock = pClock; }
 
  protected:
   BOOL OnStart() override;
   void Run() override;
   void OnExit() override;
 
-  // The circular pass from the key after m_nScanPos: reports the first changed key, or with
-  // bRepeat the first held typing key, and stops there.
-  void ScanKeys(BOOL bRepeat);
+  // A key edge as the host reported it.
+  struct KeyEdge {
+    BYTE nKey;
+    BYTE byFlags;  // EDGE_*
+  };
+  static constexpr BYTE EDGE_DOWN = 1, EDGE_CTRL = 2, EDGE_SHIFT = 4;
+  static constexpr unsigned EDGE_RING = 256;
+
+  void PushEdge(BYTE nKey, BYTE byFlags);
+  BOOL HasEdges() const;
+  // Takes the queued edges in order up to and including one reported press; stops early at
+  // a typing press that comes too soon after the last. FALSE when left Ctrl and left Alt
+  // are down together.
+  BOOL TakeEdges();
+  // The wait's time-out: the repeat interval, or less while a press waits for its turn.
+  DWORD NextTimeout();
+  // The circular pass from the key after m_nScanPos: repeats the first held typing key (as
+  // last reported) and stops there.
+  void RepeatKey();
 
   BOOL IsDown(BYTE nKey) const { return (m_byKeyState[nKey].load(std::memory_order_relaxed) & 0x80) != 0; }
   BOOL RegisterKeyboard(DWORD dwFlags, HWND hWndTarget) const;
@@ -83,9 +107,15 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
 
   std::atomic<BYTE> m_byKeyState[256] = {};  // bit 7 = down; all 0 while capture is off
   BYTE m_byReported[256] = {};               // state as last reported; keyboard thread only
-  CEvent m_hKeyEvent;                        // auto-reset; signalled by every state change
-  BYTE m_nScanPos = 0;                       // where the last scan stopped
-  int m_nCountdown = 0;                      // time-outs left before repeating
+  KeyEdge m_edges[EDGE_RING] = {};           // written by the user-interface thread only
+  std::atomic<unsigned> m_nEdgeHead{0};      // next edge to write
+  std::atomic<unsigned> m_nEdgeTail{0};      // next edge to take; keyboard thread
+  IClock* m_pClock = &CSteadyClock::Instance();
+  DWORD m_dwLastPress = 0;        // when the last typing press was reported
+  BOOL m_bPressReported = FALSE;  // since the capture started
+  CEvent m_hKeyEvent;             // auto-reset; signalled by every state change
+  BYTE m_nScanPos = 0;            // the key last reported or repeated
+  int m_nCountdown = 0;           // time-outs left before repeating
   std::atomic<int> m_nDelay{DEFAULT_DELAY};
   std::atomic<int> m_nRepeat{DEFAULT_REPEAT};  // also the wait's time-out
   std::atomic<BOOL> m_bInitialized{FALSE};

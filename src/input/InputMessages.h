@@ -7,7 +7,10 @@
 // wParam TRUE: a capture thread has started (its raw input is registered); FALSE: it is
 // ending. The frame itself posts it with (0, 0) when it loses the focus.
 constexpr UINT UM_INPUTCAPTURE = WM_USER + 1;
-// wParam: the host key index of a key press.
+// wParam: the host key index of a key press (bits 0-7), with KEYDOWN_CTRL and
+// KEYDOWN_SHIFT for the modifiers that were held when the key went down.
 constexpr UINT UM_KEYDOWN = WM_USER + 2;
+constexpr WPARAM KEYDOWN_CTRL = 0x100;
+constexpr WPARAM KEYDOWN_SHIFT = 0x200;
 // wParam: the host key index of a held typing key to repeat.
 constexpr UINT UM_KEYREPEAT = WM_USER + 4;

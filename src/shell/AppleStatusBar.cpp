@@ -2,6 +2,7 @@
 
 #include "core/AppleClock.h"
 #include "core/LockMgr.h"
+#include "platform/Resources.h"
 #include "shell/MainFrame.h"
 #include "shell/Resource.h"
 #include "video/Screen.h"
@@ -79,6 +80,11 @@ void CAppleStatusBar::SetFrameRate(double dFramesPerSecond) {
   CString s;
   s.Format("%3.2f f/s", dFramesPerSecond);
   SetPaneText(3, s);
+}
+
+void CAppleStatusBar::ShowStopped() {
+  SetPaneText(2, AfxLoadString(ID_INDICATOR_CLOCK));
+  SetPaneText(3, AfxLoadString(ID_INDICATOR_FRAME));
 }
 
 void CAppleStatusBar::DiskLedCallback(CCard*, int nGroup, int nState) {

@@ -32,6 +32,8 @@ class CAppleStatusBar : public CStatusBar, public IScreenStatusBar {
   void SetMessageText(LPCSTR lpszText) override;
   void SetClockRate(double dMHz) override;
   void SetFrameRate(double dFramesPerSecond) override;
+  // Panes 2 and 3 back to their indicator texts, "clock" and "frame".
+  void ShowStopped() override;
   // nGroup 0 or 1: a light group from a DiskLedState; -1: redraw only; others ignored.
   void SetDiskLed(int nGroup, int nState) override;
 

@@ -168,6 +168,9 @@ int CMainFrame::OnCreate() {
   if (!g_SoundMixer.GetDevice()) g_SoundMixer.Create(this, DSSCL_NORMAL);
   g_DIJoystick.SetHWnd(this);
   if (g_DIJoystick.InitJoystick()) pMachine->m_joystick.SetPcJoystick(TRUE);
+  // The game port polls it and takes its dead zone and saturation, from the machine's
+  // defaults and from "status.dat" below.
+  pMachine->m_joystick.SetDevice(&g_DIJoystick);
   g_DIKeyboard.SetHWnd(this);
   g_DIKeyboard.Init();
   g_DIMouse.SetHWnd(this);
@@ -190,6 +193,8 @@ int CMainFrame::OnCreate() {
 }
 
 void CMainFrame::OnClose() {
+  // The host may ask twice (window close, then quit): only the first close stores.
+  if (!IsWindow()) return;
   StoreStatus();
   if (g_pAppleClock) g_pAppleClock->PowerOff();
   // The disks' written tracks are in their files (the power-off wrote them): sync them and
@@ -455,7 +460,9 @@ LRESULT CMainFrame::OnInputCapture(WPARAM bStarted, LPARAM pSender) {
 }
 
 LRESULT CMainFrame::OnKeyDownMsg(WPARAM nKey, LPARAM) {
-  if (g_pAppleClock) g_pAppleClock->m_keyboard.OnKeyDown(static_cast<int>(nKey), FALSE);
+  if (g_pAppleClock)
+    g_pAppleClock->m_keyboard.OnKeyPress(static_cast<int>(nKey & 0xFF), (nKey & KEYDOWN_CTRL) != 0,
+                                         (nKey & KEYDOWN_SHIFT) != 0);
   return 0;
 }
 

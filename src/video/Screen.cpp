@@ -421,8 +421,12 @@ int CScreen::OnCreate() {
 
 void CScreen::OnTimer(UINT_PTR) {
   if (m_pStatusBar) {
-    m_pStatusBar->SetFrameRate(GetFrameRate());
-    if (m_pMachine) m_pStatusBar->SetClockRate(m_pMachine->GetMHz());
+    if (m_pMachine && (!m_pMachine->IsRunning() || m_pMachine->IsPaused())) {
+      m_pStatusBar->ShowStopped();  // the last rates would read as the present ones
+    } else {
+      m_pStatusBar->SetFrameRate(GetFrameRate());
+      if (m_pMachine) m_pStatusBar->SetClockRate(m_pMachine->GetMHz());
+    }
   }
   ScreenLock lock(m_csScreen);
   const int ticks = m_nMessageTicks;

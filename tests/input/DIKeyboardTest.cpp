@@ -25,6 +25,7 @@ HWND Window() {
 // The thread's own steps, callable without the thread.
 class CTestKeyboard final : public CDIKeyboard {
  public:
+  using CDIKeyboard::NextTimeout;
   using CDIKeyboard::OnExit;
   using CDIKeyboard::OnStart;
   bool IsKeyEventPending() const { return m_hKeyEvent.IsSet(); }
@@ -49,11 +50,17 @@ class DIKeyboardTest : public ::testing::Test {
     CMessageQueue::Ui().Clear();
     HeadlessRawInput().Clear();
     kb.SetHWnd(Window());
+    kb.SetClock(&clock);
     ASSERT_TRUE(kb.Init());
   }
   void TearDown() override {
     CMessageQueue::Ui().Clear();
     HeadlessRawInput().Clear();
+  }
+  // Time passes within a wait, before the next key event.
+  void Later(int nMs) {
+    clock.Advance(static_cast<DWORD>(nMs));
+    m_nNow += nMs;
   }
   // A key event and the wake-up it causes.
   BOOL Press(BYTE nKey) {
@@ -76,8 +83,9 @@ class DIKeyboardTest : public ::testing::Test {
     kb.GetRepeat(nRepeat, nDelay);
     for (int t = nRepeat; t <= nMs; t += nRepeat) {
       EXPECT_FALSE(kb.IsKeyEventPending());
-      EXPECT_TRUE(kb.Step(0));
+      clock.Advance(static_cast<DWORD>(nRepeat));
       m_nNow += nRepeat;
+      EXPECT_TRUE(kb.Step(0));
       Collect();
     }
   }
@@ -99,6 +107,7 @@ class DIKeyboardTest : public ::testing::Test {
     return v;
   }
 
+  CFakeClock clock{5000};
   CTestKeyboard kb;
   int m_nNow = 0;
   std::vector<Posted> m_posted;
@@ -129,14 +138,15 @@ TEST_F(DIKeyboardTest, OnlyTypingKeysRepeatAndSeveralTakeTurns) {
   Release(KEY_CTRL_L);
 
   Press(KEY_A);
+  Later(33);
   Press(KEY_B);
   Take();
   Elapse(627);
-  EXPECT_EQ(Take(), (std::vector<Posted>{{990 + 495, UM_KEYREPEAT, KEY_A},
-                                         {990 + 528, UM_KEYREPEAT, KEY_B},
-                                         {990 + 561, UM_KEYREPEAT, KEY_A},
-                                         {990 + 594, UM_KEYREPEAT, KEY_B},
-                                         {990 + 627, UM_KEYREPEAT, KEY_A}}));
+  EXPECT_EQ(Take(), (std::vector<Posted>{{1023 + 495, UM_KEYREPEAT, KEY_A},
+                                         {1023 + 528, UM_KEYREPEAT, KEY_B},
+                                         {1023 + 561, UM_KEYREPEAT, KEY_A},
+                                         {1023 + 594, UM_KEYREPEAT, KEY_B},
+                                         {1023 + 627, UM_KEYREPEAT, KEY_A}}));
 }
 
 TEST_F(DIKeyboardTest, KeypadRepeatsOnlyWhileItTypes) {
@@ -150,27 +160,103 @@ TEST_F(DIKeyboardTest, KeypadRepeatsOnlyWhileItTypes) {
   EXPECT_EQ(Take(), Repeats(KEYPAD_5, 528, 1));
 }
 
-TEST_F(DIKeyboardTest, ChangesBeforeAWakeUpAreReportedOneByOneInCircularOrder) {
-  kb.OnRawKeyDown(KEY_B);
-  kb.OnRawKeyDown(KEY_A);
-  Wake();  // the event counts once: only the first key after the scan position (0)
-  EXPECT_EQ(Take(), (std::vector<Posted>{{0, UM_KEYDOWN, KEY_A}}));
-  Elapse(561);  // once the delay has run out, the pending press comes before any repeat
-  EXPECT_EQ(Take(), (std::vector<Posted>{
-                        {495, UM_KEYDOWN, KEY_B}, {528, UM_KEYREPEAT, KEY_A}, {561, UM_KEYREPEAT, KEY_B}}));
+// The thread on virtual time, as Run drives it: each wait ends at the next key event or at
+// its time-out, whichever comes first.
+struct KeyEvent {
+  int nTime;
+  BYTE nKey;
+  bool bDown;
+};
 
-  // From the scan position B, D (0x20) lies a full circle away, F6 (0x40) just after.
-  Release(KEY_A);
-  Release(KEY_B);
-  kb.OnRawKeyDown(KEY_D);
-  kb.OnRawKeyDown(KEY_F6);
+std::vector<Posted> Simulate(CTestKeyboard& kb, CFakeClock& clock, const std::vector<KeyEvent>& events,
+                             int nUntil) {
+  const DWORD t0 = clock.GetTickCount();
+  std::vector<Posted> posted;
+  std::size_t next = 0;
+  int now = 0;
+  while (now < nUntil) {
+    const int timeout = static_cast<int>(kb.NextTimeout());
+    if (next < events.size() && events[next].nTime <= now + timeout) {
+      now = events[next].nTime;
+      for (; next < events.size() && events[next].nTime == now; ++next) {
+        if (events[next].bDown)
+          kb.OnRawKeyDown(events[next].nKey);
+        else
+          kb.OnRawKeyUp(events[next].nKey);
+      }
+    } else {
+      now += timeout;
+    }
+    clock.Set(t0 + static_cast<DWORD>(now));
+    if (!kb.Step(0)) break;
+    while (auto msg = CMessageQueue::Ui().Get())
+      if (msg->message == UM_KEYDOWN) posted.push_back({now, msg->message, msg->wParam});
+  }
+  return posted;
+}
+
+// Every press the host reports arrives, in the host's order, with the modifiers held at
+// the press, however short; presses of typing keys follow each other by the repeat interval
+// so that the emulated program reads each one.
+TEST_F(DIKeyboardTest, EveryPressArrivesInOrderWithItsModifiers) {
+  constexpr BYTE KEY_S = 0x1F, KEY_F8 = 0x42;
+  const WPARAM CTRL = KEYDOWN_CTRL, SHIFT = KEYDOWN_SHIFT;
+  struct Case {
+    const char* name;
+    std::vector<KeyEvent> events;
+    std::vector<Posted> expected;
+  } cases[] = {
+      {"taps of 5 ms, shorter than the poll",
+       {{0, KEY_A, true},
+        {5, KEY_A, false},
+        {10, KEY_S, true},
+        {15, KEY_S, false},
+        {20, KEY_D, true},
+        {25, KEY_D, false}},
+       {{0, UM_KEYDOWN, KEY_A}, {33, UM_KEYDOWN, KEY_S}, {66, UM_KEYDOWN, KEY_D}}},
+      {"overlapping presses",
+       {{0, KEY_S, true}, {10, KEY_A, true}, {20, KEY_S, false}, {30, KEY_A, false}},
+       {{0, UM_KEYDOWN, KEY_S}, {33, UM_KEYDOWN, KEY_A}}},
+      {"Shift released before its letter",
+       {{0, KEY_SHIFT_L, true}, {10, KEY_A, true}, {12, KEY_SHIFT_L, false}, {20, KEY_A, false}},
+       {{0, UM_KEYDOWN, KEY_SHIFT_L}, {10, UM_KEYDOWN, KEY_A | SHIFT}}},
+      {"a quick Ctrl+F8",
+       {{0, KEY_CTRL_L, true}, {4, KEY_F8, true}, {8, KEY_F8, false}, {9, KEY_CTRL_L, false}},
+       {{0, UM_KEYDOWN, KEY_CTRL_L}, {4, UM_KEYDOWN, KEY_F8 | CTRL}}},
+      {"Shift held over two letters, up before the second is reported",
+       {{0, KEY_SHIFT_L, true},
+        {5, KEY_A, true},
+        {9, KEY_A, false},
+        {14, KEY_B, true},
+        {18, KEY_SHIFT_L, false},
+        {22, KEY_B, false}},
+       {{0, UM_KEYDOWN, KEY_SHIFT_L}, {5, UM_KEYDOWN, KEY_A | SHIFT}, {38, UM_KEYDOWN, KEY_B | SHIFT}}},
+      {"press and release within one event batch",
+       {{0, KEY_A, true}, {0, KEY_A, false}, {0, KEY_B, true}, {0, KEY_B, false}},
+       {{0, UM_KEYDOWN, KEY_A}, {33, UM_KEYDOWN, KEY_B}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTestKeyboard k;
+    k.SetHWnd(Window());
+    k.SetClock(&clock);
+    ASSERT_TRUE(k.Init());
+    EXPECT_EQ(Simulate(k, clock, c.events, 600), c.expected);
+    for (BYTE n : {KEY_A, KEY_B, KEY_S, KEY_SHIFT_L}) EXPECT_FALSE(k.IsKeyDown(n));
+  }
+}
+
+// A held key whose press was queued behind another repeats only once it has been reported,
+// and the delay counts from the last edge taken.
+TEST_F(DIKeyboardTest, QueuedPressRepeatsAfterItIsReported) {
+  kb.OnRawKeyDown(KEY_A);
+  kb.OnRawKeyDown(KEY_B);
   Wake();
-  EXPECT_EQ(Take(), (std::vector<Posted>{{561, UM_KEYDOWN, KEY_F6}}));
-  kb.OnRawKeyDown(KEY_CTRL_L);
-  Wake();  // a later event reports the next change after F6, going round
-  EXPECT_EQ(Take(), (std::vector<Posted>{{561, UM_KEYDOWN, KEY_CTRL_L}}));
-  Elapse(495);  // D, still pending, once the delay has run out
-  EXPECT_EQ(Take(), (std::vector<Posted>{{561 + 495, UM_KEYDOWN, KEY_D}}));
+  EXPECT_EQ(Take(), (std::vector<Posted>{{0, UM_KEYDOWN, KEY_A}}));
+  Elapse(33);  // the queued press before any repeat
+  EXPECT_EQ(Take(), (std::vector<Posted>{{33, UM_KEYDOWN, KEY_B}}));
+  Elapse(528);
+  EXPECT_EQ(Take(), (std::vector<Posted>{{33 + 495, UM_KEYREPEAT, KEY_A}, {33 + 528, UM_KEYREPEAT, KEY_B}}));
 }
 
 TEST_F(DIKeyboardTest, RepeatedRawRecordsAndOutOfRangeIndexesChangeNothing) {
@@ -206,7 +292,8 @@ TEST_F(DIKeyboardTest, LeftCtrlWithLeftAltEndsCapture) {
     EXPECT_EQ(Press(c.nSecond), c.bEnds ? FALSE : TRUE);
     kb.OnExit();
     std::vector<Posted> expected{{0, UM_INPUTCAPTURE, TRUE}, {0, UM_KEYDOWN, c.nFirst}};
-    if (!c.bEnds) expected.push_back({0, UM_KEYDOWN, c.nSecond});
+    const WPARAM mods = (c.nFirst == KEY_CTRL_L || c.nFirst == KEY_CTRL_R) ? KEYDOWN_CTRL : 0;
+    if (!c.bEnds) expected.push_back({0, UM_KEYDOWN, c.nSecond | mods});
     expected.push_back({0, UM_INPUTCAPTURE, FALSE});
     EXPECT_EQ(Take(), expected);
     EXPECT_FALSE(kb.IsKeyDown(c.nFirst)) << "the end of capture clears the key state";
@@ -245,16 +332,27 @@ TEST_F(DIKeyboardTest, RefusedRegistrationFailsTheStartSilently) {
   EXPECT_FALSE(HeadlessRawInput().GetRegistration(1, 6).has_value());
 }
 
-TEST_F(DIKeyboardTest, ScanPositionCarriesOverToTheNextCapture) {
+// Records from before a capture are not reported by it; the repeat order goes on from the
+// last key reported in the previous capture.
+TEST_F(DIKeyboardTest, CaptureStartsWithoutEarlierEdgesAndKeepsTheRepeatOrder) {
+  kb.OnRawKeyDown(KEY_D);
+  kb.OnRawKeyUp(KEY_D);
   ASSERT_TRUE(kb.OnStart());
+  Wake();
+  Elapse(99);
+  EXPECT_EQ(Take(), (std::vector<Posted>{{0, UM_INPUTCAPTURE, TRUE}})) << "D was pressed before the capture";
+
   Press(KEY_B);
   kb.OnExit();
   ASSERT_TRUE(kb.OnStart());
   Take();
-  kb.OnRawKeyDown(KEY_D);
-  kb.OnRawKeyDown(KEY_F6);
-  Wake();
-  EXPECT_EQ(Take(), (std::vector<Posted>{{0, UM_KEYDOWN, KEY_F6}})) << "the scan goes on after B";
+  Press(KEY_A);
+  Later(33);
+  Press(KEY_D);
+  Take();
+  Elapse(495);
+  EXPECT_EQ(Take(), (std::vector<Posted>{{99 + 33 + 495, UM_KEYREPEAT, KEY_A}}))
+      << "after D (0x20) the pass goes round to A (0x1E)";
 }
 
 TEST_F(DIKeyboardTest, SetRepeatClampsAndDrivesTheCountdown) {

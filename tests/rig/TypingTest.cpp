@@ -9,8 +9,6 @@
 using namespace std::chrono_literals;
 
 TEST_F(RigTest, TypingWithShortHoldsReachesTheMachineInOrder) {
-  // Seen on a loaded machine: "THE QUICK BROWNFOX JUMPS 012345789" (two keys lost).
-  RIG_KNOWN_FAULT_INTERMITTENT("issue 14: keys typed quickly are lost");
   Start();
   PowerOnToBanner();
   Focus();

@@ -386,6 +386,7 @@ class FakeStatusBar : public IScreenStatusBar {
   }
   void SetFrameRate(double d) override { m_dFrameRate = d; }
   void SetClockRate(double d) override { m_dClockRate = d; }
+  void ShowStopped() override { ++m_nStopped; }
   void SetDiskLed(int nGroup, int) override {
     if (nGroup != -1) return;
     ++m_nRedraws;
@@ -403,6 +404,7 @@ class FakeStatusBar : public IScreenStatusBar {
   std::atomic<double> m_dFrameRate{-1.0};
   std::atomic<double> m_dClockRate{-1.0};
   std::atomic<int> m_nRedraws{0};
+  std::atomic<int> m_nStopped{0};
   std::function<void()> m_onRedraw;  // runs in the display creation, as the real redraw does
 
  private:
@@ -637,8 +639,9 @@ TEST_F(ScreenWindowTest, MessageLineGoesAtTheFifthTimerTick) {
   };
   EXPECT_EQ(shownFor(t0 + 999), 4001u);   // just before a tick: about 4 seconds
   EXPECT_EQ(shownFor(t0 + 5001), 4999u);  // just after one: about 5 seconds
-  EXPECT_EQ(statusBar.m_dFrameRate, 0.0);
-  EXPECT_EQ(statusBar.m_dClockRate, 0.0);
+  EXPECT_GT(statusBar.m_nStopped, 0) << "the machine is off: no rates";
+  EXPECT_EQ(statusBar.m_dFrameRate, -1.0);
+  EXPECT_EQ(statusBar.m_dClockRate, -1.0);
 
   // Shift+F8 on the machine's keyboard: hidden, so the last message shows again.
   keys.SetKey(HK_SHIFT_LEFT, TRUE);

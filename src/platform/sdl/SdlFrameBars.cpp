@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imgui.h"
@@ -29,6 +30,21 @@ void SplitMenuText(const CString& text, std::string& label, std::string& shortcu
   }
 }
 
+// The letter after "&", lower case; 0 when none.
+char MnemonicOf(const CString& text) {
+  const std::string& str = text.str();
+  for (std::size_t i = 0; i + 1 < str.size(); ++i) {
+    if (str[i] != '&') continue;
+    const char c = str[i + 1];
+    if (c == '&') {
+      ++i;
+      continue;
+    }
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return 0;
+}
+
 std::string ToolTipOf(UINT nID) {
   const CString s = AfxLoadString(nID);
   const int nl = s.Find('\n');
@@ -41,16 +57,35 @@ CSdlFrameBars::~CSdlFrameBars() {
   if (m_pStatusTexture) SDL_DestroyTexture(m_pStatusTexture);
 }
 
+BOOL CSdlFrameBars::OpenMenuByKey(CFrameWnd* pFrame, char chKey) {
+  CMenu* pMenu = pFrame->GetMenu();
+  if (!pMenu || !chKey) return FALSE;
+  const std::vector<MenuItem>& items = pMenu->GetItems();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (MnemonicOf(items[i].strText) == chKey) {
+      m_nOpenRequest = static_cast<int>(i);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 void CSdlFrameBars::DrawMenu(CFrameWnd* pFrame) {
+  const int nOpenRequest = std::exchange(m_nOpenRequest, -1);
+  const char chChoose = std::exchange(m_chChoose, 0);
+  m_bMenuOpen = FALSE;
   CMenu* pMenu = pFrame->GetMenu();
   if (!pMenu || !ImGui::BeginMainMenuBar()) return;
   std::string label, shortcut;
   BOOL bUpdated = FALSE;
   UINT nChosen = 0;
   const std::vector<MenuItem> items = pMenu->GetItems();
-  for (const MenuItem& popup : items) {
+  for (std::size_t nPopup = 0; nPopup < items.size(); ++nPopup) {
+    const MenuItem& popup = items[nPopup];
     SplitMenuText(popup.strText, label, shortcut);
+    if (static_cast<int>(nPopup) == nOpenRequest) ImGui::OpenPopup(label.c_str());
     if (!ImGui::BeginMenu(label.c_str())) continue;
+    m_bMenuOpen = TRUE;
     if (!bUpdated) {
       pFrame->UpdateMenuCmdUI();
       bUpdated = TRUE;
@@ -64,9 +99,14 @@ void CSdlFrameBars::DrawMenu(CFrameWnd* pFrame) {
         continue;
       }
       SplitMenuText(item.strText, label, shortcut);
+      const bool bEnabled = (item.nFlags & (MF_GRAYED | MF_DISABLED)) == 0;
       if (ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(),
-                          (item.nFlags & MF_CHECKED) != 0, (item.nFlags & (MF_GRAYED | MF_DISABLED)) == 0))
+                          (item.nFlags & MF_CHECKED) != 0, bEnabled))
         nChosen = item.nID;
+      if (!nChosen && chChoose && bEnabled && MnemonicOf(item.strText) == chChoose) {
+        nChosen = item.nID;
+        ImGui::CloseCurrentPopup();
+      }
     }
     ImGui::EndMenu();
   }
@@ -74,7 +114,7 @@ void CSdlFrameBars::DrawMenu(CFrameWnd* pFrame) {
   if (nChosen) pFrame->SendMessage(WM_COMMAND, nChosen, 0);
 }
 
-void CSdlFrameBars::DrawBars(CFrameWnd* pFrame) {
+void CSdlFrameBars::DrawBars(CFrameWnd* pFrame, BOOL bNoHover) {
   RECT outer;
   pFrame->GetWindowRect(&outer);
   const ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -115,7 +155,7 @@ void CSdlFrameBars::DrawBars(CFrameWnd* pFrame) {
             nClicked = b.nID;
           ImGui::PopID();
           if (!b.bEnabled) ImGui::EndDisabled();
-          if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+          if (!bNoHover && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
             nHover = b.nID;
             ImGui::SetTooltip("%s", text.c_str());
           }

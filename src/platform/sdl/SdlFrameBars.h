@@ -1,7 +1,9 @@
 // CSdlFrameBars: the frame's menu bar, toolbar and status bar, drawn with Dear ImGui from
 // the window model (menus as trees, toolbar buttons with their update state, the status
 // bar's picture as a texture). A chosen menu item or toolbar button goes to the frame as
-// its command. UI thread only, inside an ImGui frame.
+// its command. The keyboard reaches the menus: Alt with a text's "&" letter opens a menu,
+// and while one is open the letters choose its entries (arrows, Enter and Esc are ImGui's
+// keyboard navigation). UI thread only, inside an ImGui frame.
 #pragma once
 
 #include <SDL.h>
@@ -18,9 +20,21 @@ class CSdlFrameBars {
   CSdlFrameBars& operator=(const CSdlFrameBars&) = delete;
 
   void DrawMenu(CFrameWnd* pFrame);
-  void DrawBars(CFrameWnd* pFrame);
+  // bNoHover: the pointer is the emulation's (mouse capture): no button is hovered and no
+  // tool tip shows.
+  void DrawBars(CFrameWnd* pFrame, BOOL bNoHover = FALSE);
+
+  // A menu was open at the last frame: keys are the menu's.
+  BOOL IsMenuOpen() const { return m_bMenuOpen; }
+  // Alt with a letter: opens the menu whose text has that letter after "&"; FALSE when none.
+  BOOL OpenMenuByKey(CFrameWnd* pFrame, char chKey);
+  // A letter while a menu is open: chooses its enabled entry with that "&" letter.
+  void ChooseByKey(char chKey) { m_chChoose = chKey; }
 
  private:
+  int m_nOpenRequest = -1;  // the menu to open at the next frame
+  char m_chChoose = 0;      // the entry letter to choose at the next frame
+  BOOL m_bMenuOpen = FALSE;
   SDL_Renderer* m_pRenderer;
   SDL_Texture* m_pStatusTexture = nullptr;
   SIZE m_sizeStatus = {};

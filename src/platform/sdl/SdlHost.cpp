@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/Desktop.h"
 #include "platform/FrameWnd.h"
 #include "platform/HeadlessDirectInput.h"
+#include "platform/HostKeyboard.h"
 #include "platform/HostKeys.h"
 #include "platform/MessageBox.h"
 #include "platform/RawInputData.h"
@@ -43,6 +45,8 @@ struct CSdlHost::Impl {
   CSdlDisplay display;
   CSdlRawInput rawInput;
   CSdlJoystick joystick;
+  CHostKeyboard hostKeys;
+  POINT ptCursorApplied = {};  // the pointer where the host last had it, screen coordinates
   std::unique_ptr<CSdlFrameBars> pBars;
   // Lives to the end of the process: the global mixer releases its device, which detaches
   // its ring from this backend, only at exit.
@@ -102,6 +106,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // no settings file: "status.dat" is the only one
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;  // menus: arrows, Enter, Esc
   ImGui::StyleColorsLight();
   ImGui_ImplSDL2_InitForSDLRenderer(h.pWindow);
   ImGui_ImplSDLRenderer_Init(h.pRenderer);
@@ -211,9 +216,18 @@ void CSdlHost::Impl::ApplyWindow(CFrameWnd* pFrame) {
     SDL_SetRelativeMouseMode(bRelative ? SDL_TRUE : SDL_FALSE);
     bRelativeApplied = bRelative;
   }
+  // The frame puts the pointer back where it was when mouse capture ends.
+  POINT pt;
+  if (!bRelative && GetCursorPos(&pt) && (pt.x != ptCursorApplied.x || pt.y != ptCursorApplied.y)) {
+    pFrame->GetWindowRect(&rc);
+    SDL_WarpMouseInWindow(pWindow, static_cast<int>(pt.x - rc.left), static_cast<int>(pt.y - rc.top));
+    ptCursorApplied = pt;
+  }
 }
 
 void CSdlHost::Impl::OnEvent(CFrameWnd* pFrame, const SDL_Event& e) {
+  // The window close and the quit request that follows it close the frame once.
+  if (!IsWindow(pFrame)) return;
   switch (e.type) {
     case SDL_QUIT:
       pFrame->SendMessage(WM_CLOSE);
@@ -270,6 +284,12 @@ void CSdlHost::Impl::OnEvent(CFrameWnd* pFrame, const SDL_Event& e) {
         hMouse->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
         return;
       }
+      if (!bRelativeApplied) {
+        RECT outer;
+        pFrame->GetWindowRect(&outer);
+        ptCursorApplied = {outer.left + e.motion.x, outer.top + e.motion.y};
+        SetCursorPos(static_cast<int>(ptCursorApplied.x), static_cast<int>(ptCursorApplied.y));
+      }
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -300,26 +320,36 @@ void CSdlHost::Impl::OnEvent(CFrameWnd* pFrame, const SDL_Event& e) {
   ImGui_ImplSDL2_ProcessEvent(&e);
 }
 
-// Captured: the key goes to the registered window as a raw record. Otherwise it is the
-// menus' and the accelerators'.
+// Captured: the key goes to the registered window as a raw record. Otherwise, and for
+// presses while a menu is open, it is the menus' and the accelerators'.
 void CSdlHost::Impl::OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k) {
-  const BOOL bCtrl = (SDL_GetModState() & KMOD_CTRL) != 0;
+  const SDL_Keymod mod = SDL_GetModState();
+  const BOOL bCtrl = (mod & KMOD_CTRL) != 0;
+  const BOOL bDown = k.type == SDL_KEYDOWN;
+  RAWINPUT raw;
+  // The capture thread repeats keys itself; the host's repeats are not records.
+  const BOOL bRaw =
+      !k.repeat && hostKeys.ToRawRecord(static_cast<int>(k.keysym.scancode), bDown, bCtrl, &raw);
+  const BOOL bMenu = pBars && pBars->IsMenuOpen();
   if (HWND hKeyboard = rawInput.Keyboard()) {
-    if (k.repeat) return;  // the capture thread repeats keys itself
-    WORD make = 0, flags = 0;
-    if (!HidUsageToMakeCode(static_cast<int>(k.keysym.scancode), bCtrl, &make, &flags)) return;
-    if (k.type == SDL_KEYUP) flags |= RI_KEY_BREAK;
-    RAWINPUT raw = MakeRawKeyboard(make, flags);
-    hKeyboard->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
-    return;
+    // A release always reaches the capture, so that no key stays down there.
+    if (bRaw && (!bDown || !bMenu)) hKeyboard->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
+    if (!bMenu) return;
   }
   SDL_Event e;
   e.key = k;
   ImGui_ImplSDL2_ProcessEvent(&e);
-  if (k.type != SDL_KEYDOWN || k.repeat) return;
+  if (!bDown || k.repeat) return;
+  const SDL_Keycode sym = k.keysym.sym;
+  const char chKey = ((sym >= 'a' && sym <= 'z') || (sym >= '0' && sym <= '9')) ? static_cast<char>(sym) : 0;
+  if (bMenu) {  // system keys do nothing while a menu is open
+    if (chKey && !(mod & (KMOD_CTRL | KMOD_ALT))) pBars->ChooseByKey(chKey);
+    if (chKey && (mod & KMOD_ALT)) pBars->OpenMenuByKey(pFrame, chKey);
+    return;
+  }
+  if (chKey && (mod & KMOD_ALT) && !(mod & KMOD_CTRL) && pBars && pBars->OpenMenuByKey(pFrame, chKey)) return;
   const WORD vk = HidUsageToVirtualKey(static_cast<int>(k.keysym.scancode), bCtrl);
   if (!vk) return;
-  const SDL_Keymod mod = SDL_GetModState();
   BYTE fMods = 0;
   if (mod & KMOD_CTRL) fMods |= FCONTROL;
   if (mod & KMOD_SHIFT) fMods |= FSHIFT;
@@ -361,10 +391,12 @@ void CSdlHost::Impl::Frame(CFrameWnd* pFrame) {
   if (CWnd* pPane = pFrame->GetMainPane()) pPane->UpdateWindow();
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // Under mouse capture the pointer belongs to the emulation: nothing of the bars is under it.
+  if (bRelativeApplied) ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
   ImGui::NewFrame();
   if (!bFullApplied) {
     pBars->DrawMenu(pFrame);
-    pBars->DrawBars(pFrame);
+    pBars->DrawBars(pFrame, bRelativeApplied);
   }
   ImGui::Render();
   SDL_SetRenderDrawColor(pRenderer, 0, 0, 0, 255);

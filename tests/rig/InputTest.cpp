@@ -1,0 +1,52 @@
+// Input as the user meets it: the close paths and the menus' keyboard.
+#include "rig/Rig.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int kStateOn = 4;
+constexpr int kStateOff = 5;
+constexpr int ID_APP_EXIT = 57665;
+}  // namespace
+
+// The close box (followed by the desktop's quit) and File > Exit both store the machine as
+// it was: closed while running, it starts running again.
+TEST_F(RigTest, CloseButtonAndExitRestoreTheRunningMachine) {
+  Start();
+  PowerOnToBanner();
+  CloseWindow();
+  ASSERT_EQ(WaitForExit(15s), 0);
+  Start();
+  EXPECT_TRUE(WaitFor([&] { return std::stoi(Query("state")) == kStateOn; }, 5s)) << "close box";
+
+  Request("command " + std::to_string(ID_APP_EXIT));
+  ASSERT_EQ(WaitForExit(15s), 0);
+  Start();
+  EXPECT_TRUE(WaitFor([&] { return std::stoi(Query("state")) == kStateOn; }, 5s)) << "File > Exit";
+  EXPECT_NE(std::stoi(Query("state")), kStateOff);
+}
+
+// Alt+F opens the File menu, Esc closes it; while it is open F8 does nothing.
+TEST_F(RigTest, MenusAnswerTheKeyboard) {
+  Start();
+  Focus();
+  const std::string monitor = Query("monitor");
+  Key("alt+f");
+  Key("F8");
+  Key("Escape");
+  const long passes = std::stol(Query("passes"));
+  ASSERT_TRUE(WaitFor([&] { return std::stol(Query("passes")) > passes + 5; }, 5s));
+  EXPECT_EQ(Query("monitor"), monitor) << "F8 while the menu was open";
+  Key("F8");  // the menu is closed: F8 changes the monitor now
+  std::string after;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        after = Query("monitor");
+        return after != monitor;
+      },
+      5s));
+  // Opened and chosen with the keyboard: Alt+F, then "x" (E&xit) ends the program.
+  Key("alt+f");
+  Key("x");
+  EXPECT_EQ(WaitForExit(15s), 0);
+}

@@ -1,0 +1,172 @@
+// Host input as the program wires it: the joystick through the frame's creation, key
+// presses with their modifiers, Ctrl+Break records, the close paths and the status bar of
+// a stopped machine.
+#include <gtest/gtest.h>
+
+#include "core/Joystick.h"
+#include "core/Keyboard.h"
+#include "input/DIJoystick.h"
+#include "input/InputMessages.h"
+#include "platform/HeadlessDirectInput.h"
+#include "platform/HostKeyboard.h"
+#include "shell/ShellFixture.h"
+
+namespace {
+
+class InputPathTest : public ShellTest {
+ protected:
+  ~InputPathTest() override {
+    m_pFrame.reset();
+    Stick().Detach();
+    Stick().SetAxes(0, 0);
+    Stick().SetButton(0, FALSE);
+    Stick().SetButton(1, FALSE);
+  }
+  static CHeadlessJoystick& Stick() { return HeadlessDirectInput().Joystick(); }
+  static BYTE Read(WORD addr) { return g_pAppleClock->m_iou.ReadByte(addr); }
+  // Cycles after $C070 for which paddle nPaddle reads $FF (bounded search).
+  static UINT PaddleLength(WORD addr) {
+    g_pAppleClock->m_iou.WriteByte(0xC070, 0);
+    const UINT start = g_pAppleClock->GetCycles();
+    while (Read(addr) & 0x80) {
+      if (g_pAppleClock->GetCycles() - start > 4000) break;
+      g_pAppleClock->ExecuteInstruction();
+    }
+    return g_pAppleClock->GetCycles() - start;
+  }
+  // Lets the game port poll the host joystick again.
+  static void PassPollInterval() { g_pAppleClock->ExecuteCycles(CJoystick::POLL_INTERVAL + 1); }
+};
+
+TEST_F(InputPathTest, HostJoystickDrivesButtonsAndPaddlesInPcJoystickMode) {
+  Stick().Attach();
+  ASSERT_TRUE(MakeFrame());
+  CJoystick& port = g_pAppleClock->m_joystick;
+  ASSERT_TRUE(port.HasPcJoystick());
+  port.SetMode(JOYSTICK_PC);
+
+  Stick().SetAxes(CHeadlessJoystick::RAW_AXIS_MAX, -CHeadlessJoystick::RAW_AXIS_MAX);
+  Stick().SetButton(0, TRUE);
+  PassPollInterval();
+  EXPECT_EQ(Read(0xC061), 0xFF) << "button 0";
+  EXPECT_EQ(Read(0xC062), 0x00);
+  EXPECT_GE(PaddleLength(0xC064), 3000u) << "paddle 0 at the right end: 255 x 12 cycles";
+  EXPECT_LT(PaddleLength(0xC065), 20u) << "paddle 1 at the top: 0";
+
+  Stick().SetAxes(0, 0);
+  Stick().SetButton(0, FALSE);
+  Stick().SetButton(1, TRUE);
+  PassPollInterval();
+  EXPECT_EQ(Read(0xC061), 0x00);
+  EXPECT_EQ(Read(0xC062), 0xFF) << "button 1";
+  const UINT centre = PaddleLength(0xC064);
+  EXPECT_GE(centre, 1390u);
+  EXPECT_LE(centre, 1410u) << "centred: 127 x 11 cycles";
+}
+
+TEST_F(InputPathTest, DeadZoneAndSaturationReachTheDeviceFromSettingsAndStatusFile) {
+  Stick().Attach();
+  ASSERT_TRUE(MakeFrame());
+  CJoystick& port = g_pAppleClock->m_joystick;
+  port.SetMode(JOYSTICK_PC);
+  port.SetDeadZone(15);  // as the control panel's OK does
+  port.SetSaturation(60);
+  EXPECT_EQ(Stick().GetSettings().dwDeadZone, 1500u);
+  EXPECT_EQ(Stick().GetSettings().dwSaturation, 6000u);
+  Frame().SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+
+  // The next start: the device is made anew with DirectInput's defaults, then the saved
+  // settings and mode are applied.
+  ASSERT_TRUE(MakeFrame());
+  EXPECT_EQ(g_pAppleClock->m_joystick.GetMode(), JOYSTICK_PC);
+  EXPECT_EQ(Stick().GetSettings().dwDeadZone, 1500u);
+  EXPECT_EQ(Stick().GetSettings().dwSaturation, 6000u);
+}
+
+// Modifiers travel with the press: a quick Ctrl+F8 or Shift+A whose modifier is already up
+// when the frame handles the press still counts as held.
+TEST_F(InputPathTest, KeyPressesCarryTheirModifiers) {
+  ASSERT_TRUE(MakeFrame());
+  const int nMonitor = g_pAppleClock->GetMonitor();
+  Frame().SendMessage(UM_KEYDOWN, HK_F8 | KEYDOWN_CTRL, 0);
+  Pump();
+  EXPECT_TRUE(Frame().m_bFullScreen) << "Ctrl+F8: full screen";
+  EXPECT_EQ(g_pAppleClock->GetMonitor(), nMonitor) << "not a plain F8";
+
+  g_pAppleClock->m_keyboard.ReadLatch(0xC010);
+  Frame().SendMessage(UM_KEYDOWN, 0x1E | KEYDOWN_SHIFT, 0);
+  EXPECT_EQ(g_pAppleClock->m_keyboard.GetLatch(), 0xE1) << "Shift+A: lower case";
+  Frame().SendMessage(UM_KEYDOWN, 0x1E | KEYDOWN_CTRL, 0);
+  EXPECT_EQ(g_pAppleClock->m_keyboard.GetLatch(), 0x81) << "Ctrl+A";
+}
+
+// Pause is Break only while Ctrl is down; releasing Ctrl first must not leave it held.
+TEST_F(InputPathTest, CtrlBreakReleasedAfterCtrlLeavesNoKeyDown) {
+  ASSERT_TRUE(MakeFrame());
+  constexpr int kCtrl = 224, kPause = 72;
+  CHostKeyboard host;
+  auto send = [&](int nUsage, BOOL bDown, BOOL bCtrl) {
+    RAWINPUT raw;
+    ASSERT_TRUE(host.ToRawRecord(nUsage, bDown, bCtrl, &raw));
+    Frame().SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
+  };
+  send(kCtrl, TRUE, TRUE);
+  send(kPause, TRUE, TRUE);
+  EXPECT_TRUE(g_DIKeyboard.IsKeyDown(HK_CTRL_BREAK));
+  send(kCtrl, FALSE, FALSE);
+  send(kPause, FALSE, FALSE);
+  EXPECT_FALSE(g_DIKeyboard.IsKeyDown(HK_CTRL_BREAK));
+  EXPECT_FALSE(g_DIKeyboard.IsKeyDown(0x45)) << "no Pause either";
+  EXPECT_FALSE(g_DIKeyboard.IsKeyDown(HK_CTRL_LEFT));
+
+  // Pause alone, released with Ctrl down: still the Pause code it was pressed with.
+  send(kPause, TRUE, FALSE);
+  EXPECT_TRUE(g_DIKeyboard.IsKeyDown(0x45));
+  send(kPause, FALSE, TRUE);
+  EXPECT_FALSE(g_DIKeyboard.IsKeyDown(0x45));
+  EXPECT_FALSE(g_DIKeyboard.IsKeyDown(HK_CTRL_BREAK));
+}
+
+// The window's close button is followed by the desktop's quit request: both arrive as a
+// close, and only the first stores, with the machine as it was (running, like File > Exit).
+TEST_F(InputPathTest, CloseButtonAndExitStoreTheSameStateOnce) {
+  ASSERT_TRUE(MakeFrame());
+  Frame().SendMessage(WM_COMMAND, ID_POWER_ON, 0);
+  Frame().SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+  const std::vector<BYTE> byExit = ReadStatusFile();
+  ASSERT_GT(byExit.size(), 12u);
+
+  ASSERT_TRUE(MakeFrame());
+  ASSERT_TRUE(g_pAppleClock->IsRunning()) << "restored running";
+  Frame().SendMessage(WM_CLOSE);  // the close button
+  EXPECT_FALSE(IsWindow(&Frame()));
+  const std::vector<BYTE> byClose = ReadStatusFile();
+  Frame().SendMessage(WM_CLOSE);  // the quit request that follows
+  EXPECT_EQ(ReadStatusFile(), byClose) << "a second close stores nothing";
+
+  ASSERT_TRUE(MakeFrame());
+  EXPECT_TRUE(g_pAppleClock->IsRunning()) << "closed while running: restored running";
+}
+
+TEST_F(InputPathTest, StatusBarShowsNoRatesWhileTheMachineIsOffOrSuspended) {
+  ASSERT_TRUE(MakeFrame());
+  CAppleStatusBar& bar = Frame().m_wndStatusBar;
+  auto tick = [&] { Frame().m_wndScreen.SendMessage(WM_TIMER, CScreen::TIMER_ID, 0); };
+  Frame().SendMessage(WM_COMMAND, ID_POWER_ON, 0);
+  tick();
+  EXPECT_NE(bar.GetPaneText(2).str().find("MHz"), std::string::npos) << bar.GetPaneText(2).GetString();
+  EXPECT_NE(bar.GetPaneText(3).str().find("f/s"), std::string::npos);
+
+  g_pAppleClock->Suspend(TRUE);
+  tick();
+  EXPECT_EQ(bar.GetPaneText(2), "clock");
+  EXPECT_EQ(bar.GetPaneText(3), "frame");
+
+  g_pAppleClock->Resume();
+  Frame().SendMessage(WM_COMMAND, ID_POWER_OFF, 0);
+  tick();
+  EXPECT_EQ(bar.GetPaneText(2), "clock");
+  EXPECT_EQ(bar.GetPaneText(3), "frame");
+}
+
+}  // namespace

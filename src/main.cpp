@@ -33,6 +33,8 @@ int main() {
     CMainFrame::SetStatusFilePath(smokeStatus.c_str());
   }
 
+  // The program's resources first: the host's window takes its icon from them.
+  RegisterShellResources();
   CSdlHost host;
   if (!host.Init(nSmokeSeconds > 0)) return 1;
   // Modal dialogs, each in a window of its own, and the file and colour pickers.

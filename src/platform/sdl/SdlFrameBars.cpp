@@ -1,10 +1,12 @@
 #include "platform/sdl/SdlFrameBars.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "imgui.h"
+#include "platform/Bitmap.h"
 #include "platform/FrameWnd.h"
 #include "platform/Menu.h"
 #include "platform/Resources.h"
@@ -29,6 +31,29 @@ void SplitMenuText(const CString& text, std::string& label, std::string& shortcu
   }
 }
 
+// A texture of the toolbar's picture strip; greyed, the pictures of disabled buttons: the
+// button face stays, every other pixel becomes a grey of its brightness.
+SDL_Texture* StripTexture(SDL_Renderer* pRenderer, const CBitmap& strip, bool bGrey) {
+  constexpr DWORD kFace = 0xC0C0C0;
+  std::vector<DWORD> pixels(static_cast<std::size_t>(strip.Width()) *
+                            static_cast<std::size_t>(strip.Height()));
+  for (int y = 0; y < strip.Height(); ++y)
+    for (int x = 0; x < strip.Width(); ++x) {
+      DWORD rgb = strip.GetPixel(x, y);
+      if (bGrey && rgb != kFace) {
+        const DWORD lum = (((rgb >> 16) & 0xFF) * 30 + ((rgb >> 8) & 0xFF) * 59 + (rgb & 0xFF) * 11) / 100;
+        const DWORD g = 0x80 + lum / 4;
+        rgb = g << 16 | g << 8 | g;
+      }
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(strip.Width()) +
+             static_cast<std::size_t>(x)] = rgb;
+    }
+  SDL_Texture* pTexture = SDL_CreateTexture(pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
+                                            strip.Width(), strip.Height());
+  if (pTexture) SDL_UpdateTexture(pTexture, nullptr, pixels.data(), strip.Width() * 4);
+  return pTexture;
+}
+
 std::string ToolTipOf(UINT nID) {
   const CString s = AfxLoadString(nID);
   const int nl = s.Find('\n');
@@ -39,6 +64,8 @@ std::string ToolTipOf(UINT nID) {
 
 CSdlFrameBars::~CSdlFrameBars() {
   if (m_pStatusTexture) SDL_DestroyTexture(m_pStatusTexture);
+  for (SDL_Texture* p : m_pStripTextures)
+    if (p) SDL_DestroyTexture(p);
 }
 
 void CSdlFrameBars::DrawMenu(CFrameWnd* pFrame) {
@@ -72,6 +99,20 @@ void CSdlFrameBars::DrawMenu(CFrameWnd* pFrame) {
   }
   ImGui::EndMainMenuBar();
   if (nChosen) pFrame->SendMessage(WM_COMMAND, nChosen, 0);
+}
+
+SDL_Texture* CSdlFrameBars::StripFor(const CBitmap* pStrip, bool bGrey) {
+  if (!pStrip || !pStrip->Width() || !pStrip->Height()) return nullptr;
+  if (pStrip != m_pStrip) {
+    for (SDL_Texture*& p : m_pStripTextures) {
+      if (p) SDL_DestroyTexture(p);
+      p = nullptr;
+    }
+    m_pStrip = pStrip;
+  }
+  SDL_Texture*& pTexture = m_pStripTextures[bGrey ? 1 : 0];
+  if (!pTexture) pTexture = StripTexture(m_pRenderer, *pStrip, bGrey);
+  return pTexture;
 }
 
 void CSdlFrameBars::DrawBars(CFrameWnd* pFrame) {
@@ -109,10 +150,25 @@ void CSdlFrameBars::DrawBars(CFrameWnd* pFrame) {
           const std::string text = ToolTipOf(b.nID);
           if (!b.bEnabled) ImGui::BeginDisabled();
           ImGui::PushID(static_cast<int>(b.nID));
-          const ImVec2 label = ImGui::CalcTextSize(text.c_str());
-          if (ImGui::Button(text.c_str(), ImVec2(std::max<float>(static_cast<float>(size.cx), label.x + 10),
-                                                 static_cast<float>(size.cy))))
-            nClicked = b.nID;
+          if (SDL_Texture* pStrip = StripFor(pToolBar->GetBitmap(), !b.bEnabled)) {
+            // The button's picture, its column of the strip, pixel for pixel in the middle.
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            if (ImGui::Button("##picture", ImVec2(static_cast<float>(size.cx), static_cast<float>(size.cy))))
+              nClicked = b.nID;
+            const SIZE image = pToolBar->GetImageSize();
+            const float cxStrip = static_cast<float>(pToolBar->GetBitmap()->Width());
+            const ImVec2 p0(std::floor(at.x) + static_cast<float>((size.cx - image.cx) / 2),
+                            std::floor(at.y) + static_cast<float>((size.cy - image.cy) / 2));
+            ImGui::GetWindowDrawList()->AddImage(
+                pStrip, p0, ImVec2(p0.x + static_cast<float>(image.cx), p0.y + static_cast<float>(image.cy)),
+                ImVec2(static_cast<float>(b.iImage * image.cx) / cxStrip, 0),
+                ImVec2(static_cast<float>((b.iImage + 1) * image.cx) / cxStrip, 1));
+          } else {
+            const ImVec2 label = ImGui::CalcTextSize(text.c_str());
+            if (ImGui::Button(text.c_str(), ImVec2(std::max<float>(static_cast<float>(size.cx), label.x + 10),
+                                                   static_cast<float>(size.cy))))
+              nClicked = b.nID;
+          }
           ImGui::PopID();
           if (!b.bEnabled) ImGui::EndDisabled();
           if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {

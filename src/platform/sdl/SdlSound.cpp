@@ -1,5 +1,9 @@
 #include "platform/sdl/SdlSound.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "platform/SoundRing.h"
 
 BOOL CSdlSound::Open() {
@@ -43,4 +47,14 @@ void CSdlSound::Callback(void* pData, Uint8* pStream, int nLength) {
     self->m_pRing->Consume(pStream, static_cast<DWORD>(nLength));
   else
     SDL_memset(pStream, 0, static_cast<std::size_t>(nLength));
+  self->m_beep.Mix(reinterpret_cast<std::int16_t*>(pStream), nLength / 4);
+}
+
+void CSdlSound::Beep() {
+  if (m_bOpen.load()) {
+    m_beep.Start();
+  } else if (isatty(STDERR_FILENO)) {
+    std::fputc('\a', stderr);
+    std::fflush(stderr);
+  }
 }

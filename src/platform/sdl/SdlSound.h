@@ -1,5 +1,6 @@
 // CSdlSound: the sound backend of the SDL host. The SDL audio callback plays the attached
-// ring (the mixer's one second of 16-bit stereo at 44100 Hz), silence while there is none.
+// ring (the mixer's one second of 16-bit stereo at 44100 Hz), silence while there is none,
+// and the warning tone over it.
 #pragma once
 
 #include <SDL.h>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/BeepTone.h"
 #include "platform/SoundBackend.h"
 
 class CSoundRing;
@@ -23,6 +25,8 @@ class CSdlSound final : public ISoundBackend {
   BOOL IsAvailable() override { return m_bOpen.load(); }
   void Attach(CSoundRing* pRing) override;
   void Detach(CSoundRing* pRing) override;
+  // The warning tone over what the device plays; the terminal's bell without a device.
+  void Beep() override;
 
  private:
   static void Callback(void* pData, Uint8* pStream, int nLength);
@@ -31,4 +35,5 @@ class CSdlSound final : public ISoundBackend {
   CSoundRing* m_pRing = nullptr;
   std::atomic<BOOL> m_bOpen{FALSE};
   SDL_AudioDeviceID m_nDevice = 0;
+  CBeepTone m_beep;
 };

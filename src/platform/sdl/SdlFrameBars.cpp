@@ -150,19 +150,24 @@ void CSdlFrameBars::DrawBars(CFrameWnd* pFrame) {
           const std::string text = ToolTipOf(b.nID);
           if (!b.bEnabled) ImGui::BeginDisabled();
           ImGui::PushID(static_cast<int>(b.nID));
-          if (SDL_Texture* pStrip = StripFor(pToolBar->GetBitmap(), !b.bEnabled)) {
-            // The button's picture, its column of the strip, pixel for pixel in the middle.
+          // The button's picture: its column of the strip, when the strip holds it.
+          const CBitmap* pBitmap = pToolBar->GetBitmap();
+          const SIZE image = pToolBar->GetImageSize();
+          const bool bPicture = pBitmap && b.iImage >= 0 && (b.iImage + 1) * image.cx <= pBitmap->Width() &&
+                                image.cy <= pBitmap->Height();
+          if (SDL_Texture* pStrip = bPicture ? StripFor(pBitmap, !b.bEnabled) : nullptr) {
+            // Pixel for pixel in the middle of the button.
             const ImVec2 at = ImGui::GetCursorScreenPos();
             if (ImGui::Button("##picture", ImVec2(static_cast<float>(size.cx), static_cast<float>(size.cy))))
               nClicked = b.nID;
-            const SIZE image = pToolBar->GetImageSize();
-            const float cxStrip = static_cast<float>(pToolBar->GetBitmap()->Width());
+            const float cxStrip = static_cast<float>(pBitmap->Width());
             const ImVec2 p0(std::floor(at.x) + static_cast<float>((size.cx - image.cx) / 2),
                             std::floor(at.y) + static_cast<float>((size.cy - image.cy) / 2));
             ImGui::GetWindowDrawList()->AddImage(
                 pStrip, p0, ImVec2(p0.x + static_cast<float>(image.cx), p0.y + static_cast<float>(image.cy)),
                 ImVec2(static_cast<float>(b.iImage * image.cx) / cxStrip, 0),
-                ImVec2(static_cast<float>((b.iImage + 1) * image.cx) / cxStrip, 1));
+                ImVec2(static_cast<float>((b.iImage + 1) * image.cx) / cxStrip,
+                       static_cast<float>(image.cy) / static_cast<float>(pBitmap->Height())));
           } else {
             const ImVec2 label = ImGui::CalcTextSize(text.c_str());
             if (ImGui::Button(text.c_str(), ImVec2(std::max<float>(static_cast<float>(size.cx), label.x + 10),

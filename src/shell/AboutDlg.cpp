@@ -17,7 +17,7 @@ const DialogTemplate CAboutDlg::s_template = {
     "MS Sans Serif",
     8,
     {
-        {ControlKind::OwnerDraw, IDC_ABOUT_ICON, "", {10, 13, 20, 20}, WS_DISABLED},
+        {ControlKind::OwnerDraw, IDC_ABOUT_ICON, "", {8, 8, 20, 24}, WS_DISABLED},
         {ControlKind::Static, IDC_ABOUT_TEXT, GetText(), {40, 19, 84, 8}},
         {ControlKind::PushButton, IDOK, "&OK", {130, 16, 46, 14}, BS_DEFPUSHBUTTON},
     },

@@ -4,8 +4,11 @@
 #include "platform/sdl/SdlDialogHost.h"
 #include "platform/sdl/SdlHost.h"
 #include "shell/Apple2App.h"
+#include "shell/Resource.h"
 
 int main() {
+  // The program's resources first: the host's window takes its icon from them.
+  RegisterShellResources();
   CSdlHost host;
   if (!host.Init(FALSE)) return 1;
   // Modal dialogs, each in a window of its own, and the file and colour pickers.

@@ -31,12 +31,20 @@ CMouseCard::CMouseCard() {
   m_pia.SetPortACallback(this, &OnPortAOutput);
   m_pia.SetPortBCallback(this, &OnPortBOutput);
   m_pia.SetPortBInput(m_byStatus);
-  Reset();
-  g_DIMouse.SetCallback(this, &MouseProc);
+  ResetController();
 }
 
-// Whichever card receives the host mouse, it receives it no more.
-CMouseCard::~CMouseCard() { g_DIMouse.SetCallback(nullptr, nullptr); }
+// A card leaving the machine stops receiving the host mouse; another card that receives
+// it keeps it.
+CMouseCard::~CMouseCard() { g_DIMouse.RemoveCallback(this); }
+
+// Taken into a slot: this card receives the host mouse from now on, which starts at the
+// reset ranges and position.
+void CMouseCard::OnInsert() {
+  CMouseLock lock(g_DIMouse.m_lock);
+  g_DIMouse.SetCallback(this, &MouseProc);
+  ResetHostMouse();
+}
 
 // ---------------------------------------------------------------------------------------
 // CCard
@@ -73,13 +81,17 @@ void CMouseCard::Update(int) {
 // are kept.
 void CMouseCard::Reset() {
   CMouseLock lock(g_DIMouse.m_lock);
+  ResetController();
+  ResetHostMouse();
+}
+
+void CMouseCard::ResetController() {
   m_nMsgCount = 0;
   m_nMsgLength = 1;
   m_byMode = 0;
   m_byIrqStatus = 0;
   m_nX = m_nY = 0;
   m_nButton0 = m_nButton1 = 0;
-  ResetHostMouse();
 }
 
 void CMouseCard::ResetHostMouse() {

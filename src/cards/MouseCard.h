@@ -21,7 +21,10 @@
 // units per card unit; after a reset both axes run 0 to 1023 card units.
 //
 // Driven by the slots: ReadIo / WriteIo / ReadRom, Update after every instruction (follows
-// vertical blanking), Reset. The host mouse calls MouseProc on its own thread. All protocol
+// vertical blanking), Reset, OnInsert (from then on the card is the host mouse's receiver;
+// a card that is only made receives nothing and changes nothing of the host mouse, and its
+// deletion leaves another receiver in place). The host mouse calls MouseProc on its own
+// thread. All protocol
 // state is guarded by g_DIMouse.m_lock; ReadIo and ReadRom touch only the PIA and the
 // status byte, which only the emulation thread writes, and take no lock.
 //
@@ -110,6 +113,10 @@ class CMouseCard : public CCard {
   BYTE ReadIo(WORD addr) override;
   void Update(int nCycles) override;
   void Reset() override;
+  // Registers the card as the host mouse's receiver and resets the host mouse's ranges
+  // and position; only the slots call it, so a card made and never inserted (the control
+  // panel's pending card) leaves the installed card receiving and its clamp as it is.
+  void OnInsert() override;
 
   // Wiring; null means the machine's (when there is one).
   void SetScreen(CScreen* pScreen) { m_pScreen = pScreen; }
@@ -138,6 +145,7 @@ class CMouseCard : public CCard {
   void EndCommand();
   void ReadMouse();
   void CheckInterrupt();
+  void ResetController();  // the message and protocol state of Reset, without the host
   void ResetHostMouse();
   CScreen* Screen() const;
   CCpu* Cpu() const;

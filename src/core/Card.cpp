@@ -22,6 +22,7 @@ void CCard::Update(int) {}
 void CCard::Reset() {}
 void CCard::OnStart() {}
 void CCard::OnStop() { Reset(); }
+void CCard::OnInsert() {}
 const CString& CCard::GetName() { return m_strName; }
 int CCard::GetType() { return m_nType; }
 void CCard::SetMode(int nMode) { m_nMode = nMode; }

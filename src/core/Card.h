@@ -48,6 +48,10 @@ class CCard : public CObject {
   virtual int GetType();
   virtual void SetMode(int nMode);
   virtual int GetMode();
+  // The slots call it when they take the card into a slot (inserted or created there):
+  // from then on it is the machine's card. A card made but not yet taken (the control
+  // panel's pending card) touches nothing the machine shares.
+  virtual void OnInsert();
 
   // Storage cards report their lights through this callback on their light group.
   void SetLedCallback(int nGroup, DISKLEDPROC pfnLed) {

@@ -54,12 +54,14 @@ BOOL CSlots::CreateCard(int nIndex, int nTypeMode) {
   if (!pCard) return FALSE;
   m_pCards[nIndex] = pCard;
   pCard->SetMode(nTypeMode >> 8);
+  pCard->OnInsert();
   return TRUE;
 }
 
 BOOL CSlots::InsertCard(int nIndex, CCard* pCard) {
   if (!IsIndex(nIndex) || m_pCards[nIndex] || !pCard) return FALSE;
   m_pCards[nIndex] = pCard;
+  pCard->OnInsert();
   return TRUE;
 }
 

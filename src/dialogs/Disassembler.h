@@ -2,7 +2,9 @@
 //
 // g_opcodeTable holds, for every opcode, its mnemonic, addressing mode and length (the
 // W65C02S map with the bit instructions RMB, SMB, BBR, BBS and WAI, STP; increment and
-// decrement of A are "INA" and "DEC"; the 44 undefined opcodes are "???" of one byte).
+// decrement of A are "INA" and "DEC"; the 44 undefined opcodes are "???", each of the
+// length the processor gives it: one byte, except $x2 (two, shown as immediate), $44 (two,
+// zero page), $54/$D4/$F4 (two, zero page,X) and $5C/$DC/$FC (three, absolute)).
 //
 //   mode  addressing                 operator text          length
 //    0    implied/accumulator/stack  MNE                    1

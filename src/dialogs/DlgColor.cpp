@@ -9,26 +9,6 @@
 
 namespace {
 
-// FIXME: the video object's UpdatePalette (the display's pixel format, under the screen
-// lock) and its m_bColorPreview come with the video window. Until CScreen has them the
-// palette is converted for 32-bit XRGB and the preview flag is kept here.
-int g_bColorPreviewFallback = 0;
-
-template <class TScreen>
-void UpdateScreenPalette(TScreen& screen) {
-  if constexpr (requires { screen.UpdatePalette(); })
-    screen.UpdatePalette();
-  else
-    screen.GetMonitor().UpdatePalette(PixelFormat::Xrgb8888());
-}
-template <class TScreen>
-int& ColorPreview(TScreen& screen) {
-  if constexpr (requires { screen.m_bColorPreview; })
-    return screen.m_bColorPreview;
-  else
-    return g_bColorPreviewFallback;
-}
-
 std::vector<DialogItem> ColorItems() {
   using K = ControlKind;
   static const char* kLabels[16] = {"00.black",      "01.magenta",   "02.dark blue",  "03.purple",
@@ -69,9 +49,7 @@ const DialogTemplate CDlgColor::s_template = {IDD, "Color Setting", 235, 187, "M
 CDlgColor::CDlgColor(CScreen* pScreen, CWnd* pParent) : CDialog(s_template, pParent), m_pScreen(pScreen) {}
 
 CMonitor& CDlgColor::Monitor() { return m_pScreen->GetMonitor(); }
-void CDlgColor::UpdatePalette() { UpdateScreenPalette(*m_pScreen); }
-int CDlgColor::GetColorPreview() { return ColorPreview(*m_pScreen); }
-void CDlgColor::SetColorPreview(int bPreview) { ColorPreview(*m_pScreen) = bPreview; }
+void CDlgColor::UpdatePalette() { m_pScreen->UpdatePalette(); }
 
 int CDlgColor::ShownHue(int nHue) {
   int h = ((nHue % 360) + 360) % 360;
@@ -99,7 +77,7 @@ BOOL CDlgColor::OnInitDialog() {
   m_dwSavedMono = monitor.GetMonoColor();
   m_dwSavedGreen = monitor.GetGreenColor();
   m_dwSavedHSB = monitor.GetHSB();
-  m_bPreview = GetColorPreview();
+  m_bPreview = m_pScreen->GetColorPreview();
   m_bScanLine = m_bSavedScanLine = monitor.GetScanLine();
   m_boxHue.m_nMin = -90;
   m_boxHue.m_nMax = 90;
@@ -273,7 +251,7 @@ void CDlgColor::OnOK() {
     Monitor().SetMonitorType(m_nMonitorType);
     UpdatePalette();
   }
-  SetColorPreview(m_bPreview);
+  m_pScreen->SetColorPreview(m_bPreview);
   CDialog::OnOK();
 }
 

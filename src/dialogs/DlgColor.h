@@ -74,10 +74,8 @@ class CDlgColor : public CDialog {
 
  private:
   CMonitor& Monitor();
-  // The video object's palette conversion and its preview flag.
+  // The video object's palette conversion.
   void UpdatePalette();
-  int GetColorPreview();
-  void SetColorPreview(int bPreview);
   void ShowHsb(DWORD dwHSB);
   void EnableHsbBoxes();
 

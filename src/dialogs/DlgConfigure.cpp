@@ -12,29 +12,6 @@ const int g_saturationTable[5] = {100, 95, 85, 70, 50};
 
 namespace {
 
-// FIXME: the speaker's volume and mute (the sound source's m_nVolume, m_bMute and
-// SetVolume) come with the sound subsystem; until the speaker has them the control panel
-// shows it at full volume, unmuted, and applies nothing to it.
-template <class TSpeaker>
-int SpeakerVolume(TSpeaker& speaker) {
-  if constexpr (requires { speaker.m_nVolume; })
-    return speaker.m_nVolume;
-  else
-    return 31;
-}
-template <class TSpeaker>
-int SpeakerMute(TSpeaker& speaker) {
-  if constexpr (requires { speaker.m_bMute; })
-    return speaker.m_bMute ? 1 : 0;
-  else
-    return 0;
-}
-template <class TSpeaker>
-void ApplySpeaker(TSpeaker& speaker, int nVolume, int bMute) {
-  if constexpr (requires { speaker.SetVolume(nVolume); }) speaker.SetVolume(nVolume);
-  if constexpr (requires { speaker.m_bMute; }) speaker.m_bMute = bMute;
-}
-
 DialogItem Item(ControlKind kind, UINT id, const char* text, int x, int y, int cx, int cy, DWORD style = 0) {
   return {kind, id, text, {x, y, cx, cy}, style};
 }
@@ -179,8 +156,8 @@ BOOL CDlgConfigure::OnInitDialog() {
   m_sliderSpeaker.SetRange(-26, 0);
   m_sliderSpeaker.SetTicFreq(2);
   m_sliderSpeaker.SetPageSize(2);
-  m_sliderSpeaker.SetPos(VolumeToPos(SpeakerVolume(m_pMachine->m_speaker)));
-  m_bSpeakerMute = SpeakerMute(m_pMachine->m_speaker);
+  m_sliderSpeaker.SetPos(VolumeToPos(m_pMachine->m_speaker.m_nVolume));
+  m_bSpeakerMute = m_pMachine->m_speaker.m_bMute ? 1 : 0;
 
   UpdateData(FALSE);
   return TRUE;
@@ -288,7 +265,8 @@ void CDlgConfigure::OnOK() {
   g_SoundMixer.SetBalance(m_sliderBalance.GetPos());
   g_SoundMixer.m_bMute = m_bMasterMute;
 
-  ApplySpeaker(m_pMachine->m_speaker, PosToVolume(m_sliderSpeaker.GetPos()), m_bSpeakerMute);
+  m_pMachine->m_speaker.SetVolume(PosToVolume(m_sliderSpeaker.GetPos()));
+  m_pMachine->m_speaker.m_bMute = m_bSpeakerMute;
 
   m_pMachine->m_bPal = IsDlgButtonChecked(IDC_PAL) == BST_CHECKED ? 1 : 0;
   EndDialog(IDOK);

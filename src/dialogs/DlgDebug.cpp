@@ -106,7 +106,7 @@ void CDlgDebug::RefreshView() {
   CString str;
   str.Format("$%04X", wPC);
   m_listRegisters.SetItemText(0, 1, str);
-  const BYTE regs[5] = {m_pCpu->GetA(), m_pCpu->GetX(), m_pCpu->GetY(), m_pCpu->GetS(), m_pCpu->GetP()};
+  const BYTE regs[5] = {m_pCpu->GetA(), m_pCpu->GetX(), m_pCpu->GetY(), m_pCpu->GetS(), ShownP()};
   for (int i = 0; i < 5; ++i) {
     str.Format("$%02X", regs[i]);
     m_listRegisters.SetItemText(i + 1, 1, str);
@@ -119,8 +119,13 @@ void CDlgDebug::DisassembleLine(int nRow, WORD wAddr) {
   m_listProcess.SetItemText(nItem, 1, line.strOperator);
 }
 
+// B and bit 5 are not held in P: they exist only in the byte pushed, where PHP and BRK set
+// both (an interrupt entry pushes B clear). P is shown as PHP would push it, so the value
+// and the flag row match what a program reads back with PHP and PLA.
+BYTE CDlgDebug::ShownP() const { return static_cast<BYTE>(m_pCpu->GetP() | FLAG_B | FLAG_UNUSED); }
+
 COLORREF CDlgDebug::OnCtlColor(CWnd* pWnd) {
-  const BYTE byP = m_pCpu->GetP();
+  const BYTE byP = ShownP();
   for (int i = 0; i < 8; ++i)
     if (pWnd == &m_flags[i]) return (byP & FLAG_BITS[i]) ? RGB(255, 0, 0) : RGB(0, 0, 0);
   return RGB(0, 0, 0);

@@ -1,5 +1,6 @@
 // CDlgDebug: the "Debug" dialog: ten disassembled instructions from the program counter,
-// the registers PC A X Y S P, the eight status flags (red when set), and "&Trace", which
+// the registers PC A X Y S P, the eight status flags (red when set; B and bit 5 as PHP
+// pushes them, since the register holds neither), and "&Trace", which
 // executes one instruction. The machine opens it with its emulation thread parked; the
 // dialog steps the processor directly and reads code through the bus's side-effect-free
 // PeekCode. A Trace step is not counted in the machine's cycles: the beam, the cards and
@@ -45,6 +46,8 @@ class CDlgDebug : public CDialog {
   void OnTrace();
   void RefreshView();
   void DisassembleLine(int nRow, WORD wAddr);
+  // P as PHP pushes it: B and bit 5 set (neither is held in the register).
+  BYTE ShownP() const;
 
   int m_nLineAddress[LINES];
   CIou* m_pMemory;

@@ -147,3 +147,16 @@ void CDIMouse::SetCallback(void* pData, DIMOUSEPROC pfn) {
   m_pCallbackData = pData;
   m_pfnCallback = pfn;
 }
+
+BOOL CDIMouse::RemoveCallback(void* pData) {
+  CLockMgr<CCSWrapper> guard(m_lock);
+  if (!pData || m_pCallbackData != pData) return FALSE;
+  m_pCallbackData = nullptr;
+  m_pfnCallback = nullptr;
+  return TRUE;
+}
+
+void* CDIMouse::GetCallbackData() {
+  CLockMgr<CCSWrapper> guard(m_lock);
+  return m_pCallbackData;
+}

@@ -92,6 +92,9 @@ class CDIMouse : public CCustomThread {
   // Replaces the callback and its data; (nullptr, nullptr) removes it. When it returns,
   // no call of the previous callback is running or will start.
   void SetCallback(void* pData, DIMOUSEPROC pfn);
+  // Removes the callback only when pData is its data (a receiver that leaves); TRUE then.
+  BOOL RemoveCallback(void* pData);
+  void* GetCallbackData();
 
   CCSWrapper m_lock;
 

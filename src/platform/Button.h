@@ -5,21 +5,11 @@
 #pragma once
 
 #include "platform/Canvas.h"
+#include "platform/DrawItem.h"
 #include "platform/Wnd.h"
 
 constexpr UINT BST_UNCHECKED = 0;
 constexpr UINT BST_CHECKED = 1;
-
-// Item states of an owner-draw record.
-constexpr UINT ODS_DISABLED = 0x0004;
-constexpr UINT ODS_FOCUS = 0x0010;
-
-// What an owner-drawn button is drawn with.
-struct DRAWITEMSTRUCT {
-  CCanvas* pCanvas;
-  RECT rcItem;
-  UINT itemState;  // ODS_ bits
-};
 
 class CButton : public CWnd {
  public:

@@ -18,6 +18,8 @@ class ISoundBackend {
   virtual void Attach(CSoundRing* pRing) = 0;
   // The ring is about to be destroyed: never touch it again.
   virtual void Detach(CSoundRing* pRing) = 0;
+  // The program's short warning tone (MessageBeep), played over the rings; none by default.
+  virtual void Beep() {}
 };
 
 // The backend in use; returns the previous one. nullptr restores the headless backend.

@@ -131,7 +131,7 @@ void CStatusBar::OnPaint() {
     RECT rc;
     GetItemRect(i, &rc);
     if (p.nStyle & SBPS_OWNERDRAW) {
-      DRAWITEMSTRUCT dis{static_cast<UINT>(i), &dc, rc};
+      DRAWITEMSTRUCT dis{.rcItem = rc, .itemID = static_cast<UINT>(i), .hDC = &dc};
       DrawItem(&dis);
       continue;
     }

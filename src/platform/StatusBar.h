@@ -13,6 +13,7 @@
 #include "platform/Bitmap.h"
 #include "platform/ControlBar.h"
 #include "platform/DeviceContext.h"
+#include "platform/DrawItem.h"
 #include "platform/String.h"
 
 constexpr UINT ID_SEPARATOR = 0;
@@ -23,13 +24,6 @@ constexpr UINT SBPS_POPOUT = 0x0200;
 constexpr UINT SBPS_OWNERDRAW = 0x1000;
 constexpr UINT SBPS_DISABLED = 0x04000000;
 constexpr UINT SBPS_STRETCH = 0x08000000;
-
-struct DRAWITEMSTRUCT {
-  UINT itemID;  // the pane index
-  HDC hDC;
-  RECT rcItem;
-};
-using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 
 class CStatusBar : public CControlBar {
  public:

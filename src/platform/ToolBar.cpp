@@ -22,6 +22,7 @@ BOOL CToolBar::LoadToolBar(UINT nID) {
   }
   m_sizeImage = {pRes->cxButton, pRes->cyButton};
   m_nResourceID = nID;
+  m_pBitmap.reset(LoadImageA(MAKEINTRESOURCEA(static_cast<WORD>(nID)), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
   return TRUE;
 }
 

@@ -2,11 +2,14 @@
 // separators. Each button is enabled, checked or hidden by the frame's update handlers
 // whenever the user interface is idle; a click on an enabled, visible button sends its
 // command to the frame with the bar as the control. The host draws the buttons from the
-// bar's picture strip (one column of cxButton pixels per button, in button order).
+// bar's picture strip, the picture resource of the toolbar's number (one column of
+// cxButton pixels per button, in button order).
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "platform/Bitmap.h"
 #include "platform/ControlBar.h"
 
 class CFrameWnd;
@@ -24,8 +27,11 @@ class CToolBar : public CControlBar {
   static constexpr int DEFAULT_HEIGHT = 32;
 
   BOOL CreateEx(CWnd* pParent, DWORD dwCtrlStyle, DWORD dwStyle, UINT nID = AFX_IDW_TOOLBAR);
-  // Buttons and picture size of the toolbar resource nID; FALSE when there is none.
+  // Buttons and picture size of the toolbar resource nID, and the picture strip of that
+  // number when there is one; FALSE when there is no such toolbar.
   BOOL LoadToolBar(UINT nID);
+  // The picture strip; nullptr when the toolbar has none.
+  const CBitmap* GetBitmap() const { return m_pBitmap.get(); }
   void SetHeight(int cyHeight) { SetBarHeight(cyHeight); }
   UINT GetResourceID() const { return m_nResourceID; }
   // Picture size of one button, and the button's size (7 pixels more each way).
@@ -49,4 +55,5 @@ class CToolBar : public CControlBar {
   std::vector<ToolBarButton> m_buttons;
   SIZE m_sizeImage = {};
   UINT m_nResourceID = 0;
+  std::unique_ptr<CBitmap> m_pBitmap;
 };

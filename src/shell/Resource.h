@@ -7,8 +7,8 @@
 #include "platform/types.h"
 
 constexpr UINT IDD_ABOUTBOX = 100;
-constexpr UINT IDR_MAINFRAME = 128;  // menu, icon, title string
-constexpr UINT IDR_TOOLBAR = 138;
+constexpr UINT IDR_MAINFRAME = 128;  // menu, icon (32 x 32 and 16 x 16), title string
+constexpr UINT IDR_TOOLBAR = 138;    // buttons and their picture strip
 constexpr UINT IDR_ACCELERATOR = 154;
 
 constexpr UINT ID_INDICATOR_CLOCK = 106;

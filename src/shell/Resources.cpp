@@ -1,11 +1,21 @@
-// The shell's resources as data: menu 128, accelerator table 154, toolbar 138, the strings
-// and the status bar's pictures (drawn here, as small as the bar needs them).
+// The shell's resources as data: menu 128, accelerator table 154, toolbar 138 with its
+// picture strip, icon 128, the strings and the status bar's pictures (drawn here, as small
+// as the bar needs them). The strip and the icon are built from resources/pictures.
 #include "platform/Resources.h"
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/Icon.h"
 #include "shell/Resource.h"
+
+// The toolbar's 16-colour picture strip and icon 128, as files embedded at build time.
+extern const unsigned char g_toolbarBmp[];
+extern const std::size_t g_toolbarBmp_size;
+extern const unsigned char g_iconIco[];
+extern const std::size_t g_iconIco_size;
 
 namespace {
 
@@ -52,6 +62,15 @@ void RegisterToolBar() {
                     20,
                     {ID_POWER_ON, ID_POWER_OFF, ID_SUSPEND, ID_RESUME, ID_FILE_RESET, 0, ID_SETTING_DISKETTE,
                      ID_SETTING_HARDDISK, 0, ID_SETTING_FULLSCREEN}});
+}
+
+// The strip of the toolbar's pictures, one 32 x 20 column per button, under the toolbar's
+// number, and the program's icon.
+void RegisterToolBarPicturesAndIcon() {
+  if (const std::unique_ptr<CBitmap> strip = CBitmap::FromBmp(g_toolbarBmp, g_toolbarBmp_size))
+    RegisterBitmapResource(MAKEINTRESOURCEA(IDR_TOOLBAR), *strip);
+  if (const std::unique_ptr<CIcon> icon = CIcon::FromIco(g_iconIco, g_iconIco_size))
+    RegisterIconResource(IDR_MAINFRAME, *icon);
 }
 
 void RegisterStrings() {
@@ -158,5 +177,6 @@ void RegisterShellResources() {
   RegisterMenu();
   RegisterAccelerators();
   RegisterToolBar();
+  RegisterToolBarPicturesAndIcon();
   RegisterPictures();
 }

@@ -135,7 +135,7 @@ void CPhasor::WriteRom(WORD addr, BYTE value) {
 }
 
 void CPhasor::Configure() {
-  if (!s_pfnDialog) return;  // FIXME: the Mocking Board dialog comes with the dialogs
+  if (!s_pfnDialog) return;  // no dialog hooked in: nothing to change
   PhasorSettings s{m_psg[0].m_bMute && m_psg[3].m_bMute, m_psg[0].m_nVolume, m_psg[2].m_nVolume,
                    m_byPhasorMode};
   if (!s_pfnDialog(s)) return;

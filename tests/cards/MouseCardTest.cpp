@@ -36,6 +36,7 @@ class MouseCardTest : public ::testing::Test {
     g_DIMouse.OnRawMouse(0, 0, RI_MOUSE_LEFT_BUTTON_UP | RI_MOUSE_RIGHT_BUTTON_UP);
     card = std::make_unique<CMouseCard>();
     card->SetCpu(&cpu);
+    card->OnInsert();  // as the slots do when they take it
     SetUpPia();
   }
   void TearDown() override { card.reset(); }
@@ -440,8 +441,9 @@ TEST_F(MouseCardTest, SerializeRoundTripMidMessage) {
   const std::vector<BYTE> saved = Save(*card);
   ASSERT_EQ(saved.size(), kSectionSize);
 
-  auto fresh = std::make_unique<CMouseCard>();  // resets the host mouse
+  auto fresh = std::make_unique<CMouseCard>();
   fresh->SetCpu(&cpu);
+  fresh->OnInsert();  // as the slots' load does before the card's section: resets the host
   Load(*fresh, saved);
   EXPECT_EQ(Save(*fresh), saved);
   EXPECT_EQ(fresh->GetMouseMode(), 0x0B);
@@ -473,6 +475,7 @@ TEST_F(MouseCardTest, VersionFiveLeavesModeAndHostMouseAtReset) {
 
   g_nStatusVersion = 5;
   CMouseCard fresh;
+  fresh.OnInsert();
   Load(fresh, saved);
   EXPECT_EQ(fresh.GetMouseMode(), 0);
   EXPECT_EQ(g_DIMouse.GetMinX(), 0);
@@ -506,23 +509,39 @@ TEST_F(MouseCardTest, LoadedMessageCountOutsideTheMessageIsZero) {
   EXPECT_THROW(Load(fresh, saved), CArchiveException);
 }
 
-// Each card registers itself for the host mouse; each destruction removes whatever card
-// was registered.
-TEST_F(MouseCardTest, TheLastConstructedCardReceivesTheHostMouse) {
+// Only the card the slots took receives the host mouse. A card that is only made (the
+// control panel's pending card) neither takes the mouse nor resets the host's clamp, and
+// deleting it leaves the receiver in place.
+TEST_F(MouseCardTest, OnlyTheInsertedCardReceivesTheHostMouse) {
   Send({MOUSECMD_SETMODE | 0x03});
-  g_DIMouse.OnRawMouse(30, 0, 0);
+  Send({MOUSECMD_CLAMP, 0x10, 0xFF, 0x00, 0x01});  // X: 16 to 511 card units
+  g_DIMouse.OnRawMouse(300, 0, 0);
   g_DIMouse.ServeEvent();
   EXPECT_TRUE(cpu.TakeIrq());
+  const int x = g_DIMouse.GetX();
 
-  auto second = std::make_unique<CMouseCard>();
-  second->SetCpu(&cpu);
+  auto pending = std::make_unique<CMouseCard>();
+  pending->SetCpu(&cpu);
+  EXPECT_EQ(g_DIMouse.GetCallbackData(), card.get());
+  EXPECT_EQ(g_DIMouse.GetMinX(), 48);
+  EXPECT_EQ(g_DIMouse.GetMaxX(), 1533);
+  EXPECT_EQ(g_DIMouse.GetX(), x);
+  pending.reset();
   g_DIMouse.OnRawMouse(30, 0, 0);
   g_DIMouse.ServeEvent();
-  EXPECT_FALSE(cpu.TakeIrq()) << "the second card (mode 0) has it";
+  EXPECT_TRUE(cpu.TakeIrq()) << "the installed card still has it";
+
+  // A second card taken into a slot receives it, and the first one's end leaves it there.
+  auto second = std::make_unique<CMouseCard>();
+  second->OnInsert();
+  EXPECT_EQ(g_DIMouse.GetCallbackData(), second.get());
+  EXPECT_EQ(g_DIMouse.GetMaxX(), CMouseCard::HOST_MAX);
+  card.reset();
+  EXPECT_EQ(g_DIMouse.GetCallbackData(), second.get());
   second.reset();
+  EXPECT_EQ(g_DIMouse.GetCallbackData(), nullptr);
   g_DIMouse.OnRawMouse(30, 0, 0);
-  g_DIMouse.ServeEvent();  // must not reach the deleted card
-  EXPECT_FALSE(cpu.TakeIrq()) << "nobody has it";
+  g_DIMouse.ServeEvent();  // reaches no deleted card
 }
 
 // The host mouse's thread checks for interrupts while the emulation thread runs the

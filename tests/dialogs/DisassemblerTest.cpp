@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "core/Cpu65c02.h"
 #include "core/FlatBus.h"
 #include "dialogs/Disassembler.h"
 
@@ -24,7 +25,9 @@ const Case kCases[] = {
     {0x0300, 0x00, 0x00, 0x00, "$0300: 00", "BRK"},                   // one byte
     {0x0300, 0xCB, 0x00, 0x00, "$0300: CB", "WAI"},                   //
     {0x0300, 0xDB, 0x00, 0x00, "$0300: DB", "STP"},                   //
-    {0x0300, 0x02, 0x00, 0x00, "$0300: 02", "???"},                   // undefined
+    {0x0300, 0x03, 0x00, 0x00, "$0300: 03", "???"},                   // undefined
+    {0x0300, 0x02, 0x44, 0x00, "$0300: 02 44", "??? #$44"},           //   of two bytes
+    {0x0300, 0xDC, 0x34, 0x12, "$0300: DC 34 12", "??? $1234"},       //   of three
     {0x0300, 0x89, 0x0F, 0x00, "$0300: 89 0F", "BIT #$0F"},           // 1 immediate
     {0x0300, 0xD0, 0xFE, 0x00, "$0300: D0 FE", "BNE $0300"},          // 2 relative, back
     {0x0300, 0x80, 0x7F, 0x00, "$0300: 80 7F", "BRA $0381"},          //   forward
@@ -53,7 +56,7 @@ TEST(DisassemblerTest, FormatsEveryAddressingMode) {
   }
 }
 
-TEST(DisassemblerTest, TableLengthsFollowModesAndUndefinedOpcodesAreOneByte) {
+TEST(DisassemblerTest, TableLengthsFollowModesAndUndefinedOpcodesAreListed) {
   const std::set<int> undefined = {0x02, 0x03, 0x0B, 0x13, 0x1B, 0x22, 0x23, 0x2B, 0x33, 0x3B, 0x42,
                                    0x43, 0x44, 0x4B, 0x53, 0x54, 0x5B, 0x5C, 0x62, 0x63, 0x6B, 0x73,
                                    0x7B, 0x82, 0x83, 0x8B, 0x93, 0x9B, 0xA3, 0xAB, 0xB3, 0xBB, 0xC2,
@@ -64,9 +67,35 @@ TEST(DisassemblerTest, TableLengthsFollowModesAndUndefinedOpcodesAreOneByte) {
     ASSERT_LE(e.byMode, 14) << op;
     EXPECT_EQ(e.byLength, kLength[e.byMode]) << op;
     EXPECT_EQ(std::string(e.pszMnemonic) == "???", undefined.count(op) == 1) << op;
-    if (undefined.count(op)) {
-      EXPECT_EQ(e.byMode, AM_IMPLIED) << op;
-    }
+  }
+}
+
+// The listing and Trace agree: every opcode's listed length is how far one step of the
+// processor moves the program counter (branches not taken, BBR/BBS not taken, no jumps).
+TEST(DisassemblerTest, ListedLengthIsWhatTheProcessorSteps) {
+  for (int op = 0; op < 256; ++op) {
+    const std::string m = g_opcodeTable[op].pszMnemonic;
+    if (m == "BRK" || m == "JMP" || m == "JSR" || m == "RTS" || m == "RTI" || m == "BRA" || m == "WAI" ||
+        m == "STP")
+      continue;  // they go elsewhere, or stay
+    CFlatBus bus;
+    C65c02T<CFlatBus> cpu{&bus};
+    // Flags that make every conditional branch fall through: BMI, BVS, BCS and BEQ need
+    // theirs clear, BPL, BVC, BCC and BNE theirs set.
+    cpu.m_byP = static_cast<BYTE>(FLAG_UNUSED | FLAG_I);
+    const struct {
+      int op;
+      BYTE flag;
+    } kTakenWhenClear[] = {{0x10, FLAG_N}, {0x50, FLAG_V}, {0x90, FLAG_C}, {0xD0, FLAG_Z}};
+    for (const auto& t : kTakenWhenClear)
+      if (op == t.op) cpu.m_byP = static_cast<BYTE>(cpu.m_byP | t.flag);
+    // BBR and BBS test the byte at $12: all bits set for BBR ($0F-$7F), clear for BBS.
+    bus.Poke(0x12, {static_cast<BYTE>((op & 0x80) ? 0x00 : 0xFF)});
+    bus.Poke(0x0300, {static_cast<BYTE>(op), 0x12, 0x40});
+    cpu.m_wPC = 0x0300;
+    cpu.Step();
+    EXPECT_EQ(cpu.GetPC() - 0x0300, CDisassembler::GetLength(static_cast<BYTE>(op)))
+        << std::hex << op << " " << m;
   }
 }
 

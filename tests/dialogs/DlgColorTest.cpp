@@ -117,16 +117,28 @@ TEST_F(DlgColorTest, PreviewChoiceIsKeptByOkOnly) {
     Click(d, D::IDC_PREVIEW);
     Click(d, IDOK);
   });
+  EXPECT_TRUE(screen.GetColorPreview());  // the video object keeps it for the saved state
   Run([](D& d) {
     EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_PREVIEW));
     Click(d, D::IDC_PREVIEW);
     Click(d, IDCANCEL);
   });
+  EXPECT_TRUE(screen.GetColorPreview());
   Run([](D& d) {
     EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_PREVIEW));
     Click(d, D::IDC_PREVIEW);
     Click(d, IDOK);
   });
+  EXPECT_FALSE(screen.GetColorPreview());
+  // Each dialog reads the flag of its own video object.
+  CScreen other;
+  other.SetColorPreview(TRUE);
+  D dlg(&other);
+  HeadlessDialogs().Push([](CDialog& d) {
+    EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_PREVIEW));
+    d.EndDialog(IDCANCEL);
+  });
+  dlg.DoModal();
 }
 
 TEST_F(DlgColorTest, SwatchesByMonitorType) {

@@ -1,19 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "sound/Speaker.h"
-
 #include <functional>
 #include <string>
 
 #include "cards/DiskInterface.h"
+#include "cards/MouseCard.h"
 #include "cards/Quillon.h"
 #include "core/AppleClock.h"
 #include "dialogs/DlgColor.h"
 #include "dialogs/DlgConfigure.h"
 #include "input/DIKeyboard.h"
+#include "input/DIMouse.h"
 #include "platform/Button.h"
 #include "platform/DialogHost.h"
 #include "sound/SoundMixer.h"
+#include "sound/Speaker.h"
 
 namespace {
 
@@ -94,8 +95,12 @@ TEST_F(DlgConfigureTest, OkAppliesVolumesJoystickKeyboardAndTiming) {
     d.m_boxRepeat.SetValue(80);
     d.m_boxDelay.SetValue(750);
     Button(d, D::IDC_JOYSTICK_NONE)->Click();
+    d.m_sliderSpeaker.DragTo(-1);
+    Button(d, D::IDC_SPEAKER_MUTE)->Click();
     Ok(d);
   });
+  EXPECT_EQ(machine.m_speaker.m_nVolume, 6);
+  EXPECT_TRUE(machine.m_speaker.m_bMute);
   EXPECT_EQ(g_SoundMixer.GetMasterVolume(), 0);  // index 3 has no position
   EXPECT_EQ(g_SoundMixer.GetBalance(), 6);
   EXPECT_TRUE(g_SoundMixer.m_bMute);
@@ -241,6 +246,54 @@ TEST_F(DlgConfigureTest, ColorSettingRunsTheColourDialogInside) {
   dlg.DoModal();
   EXPECT_EQ(HeadlessDialogs().Opened(), (std::vector<UINT>{D::IDD, CDlgColor::IDD}));
   EXPECT_EQ(screen.GetMonitorType(), MONITOR_COLOR);  // the colour dialog was cancelled (Esc)
+}
+
+// Only the installed card receives the host mouse: a pending Mouse Interface card, dropped
+// by Cancel or by another choice for its slot, neither takes the mouse nor undoes the
+// running program's clamp.
+TEST_F(DlgConfigureTest, InstalledMouseCardKeepsTheHostMouseThroughPendingCards) {
+  ASSERT_TRUE(machine.m_slots.CreateCard(3, CARD_MOUSE));
+  machine.m_slots.ScanCards();
+  CCard* pInstalled = machine.m_slots.GetCard(3);
+  g_DIMouse.SetRangeX(48, 1533);  // the program's clamp
+  g_DIMouse.SetPosition(600, 900);
+  auto expectUntouched = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(g_DIMouse.GetCallbackData(), pInstalled);
+    EXPECT_EQ(g_DIMouse.GetMinX(), 48);
+    EXPECT_EQ(g_DIMouse.GetMaxX(), 1533);
+    EXPECT_EQ(g_DIMouse.GetX(), 600);
+    EXPECT_EQ(g_DIMouse.GetY(), 900);
+  };
+  Run([&](D& d) {
+    Slot(d, 1)->Select(CARD_MOUSE);  // a second card, pending
+    ASSERT_NE(d.m_pPendingCard[1], nullptr);
+    expectUntouched("pending");
+    Slot(d, 1)->Select(CARD_DISK2);  // dropped by another choice
+    expectUntouched("changed");
+    Slot(d, 1)->Select(CARD_MOUSE);
+    Button(d, IDCANCEL)->Click();
+  });
+  expectUntouched("cancelled");
+  Run([&](D& d) {
+    Slot(d, 3)->Select(CARD_EMPTY);  // moved to slot 6
+    Slot(d, 5)->Select(CARD_MOUSE);
+    expectUntouched("moving");
+    Button(d, IDCANCEL)->Click();
+  });
+  expectUntouched("move cancelled");
+  EXPECT_EQ(machine.m_slots.GetCard(3), pInstalled);
+  // The move confirmed: the new card is installed and receives, starting from a reset host.
+  Run([&](D& d) {
+    Slot(d, 3)->Select(CARD_EMPTY);
+    Slot(d, 5)->Select(CARD_MOUSE);
+    Ok(d);
+  });
+  ASSERT_NE(machine.m_slots.GetCard(5), nullptr);
+  EXPECT_EQ(g_DIMouse.GetCallbackData(), machine.m_slots.GetCard(5));
+  EXPECT_EQ(g_DIMouse.GetMaxX(), CMouseCard::HOST_MAX);
+  machine.m_slots.RemoveCard(5);
+  EXPECT_EQ(g_DIMouse.GetCallbackData(), nullptr);
 }
 
 }  // namespace

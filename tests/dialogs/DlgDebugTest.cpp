@@ -30,7 +30,7 @@ class DlgDebugTest : public ::testing::Test {
 };
 
 TEST_F(DlgDebugTest, ListsTenLinesFromThePcAndTheRegisters) {
-  bus.Poke(0x0300, {0xA9, 0x01, 0x02, 0xAD, 0x03, 0x0F});  // LDA #$01; ???; LDA $0F03
+  bus.Poke(0x0300, {0xA9, 0x01, 0x03, 0xAD, 0x03, 0x0F});  // LDA #$01; ???; LDA $0F03
   cpu.m_byA = 0x12;
   cpu.m_byX = 0x34;
   cpu.m_byY = 0x56;
@@ -41,12 +41,12 @@ TEST_F(DlgDebugTest, ListsTenLinesFromThePcAndTheRegisters) {
     EXPECT_EQ(d.m_listProcess.GetSelectedItem(), 0);
     EXPECT_EQ(Code(d, 0), "$0300: A9 01");
     EXPECT_EQ(Op(d, 0), "LDA #$01");
-    EXPECT_EQ(Code(d, 1), "$0302: 02");
+    EXPECT_EQ(Code(d, 1), "$0302: 03");
     EXPECT_EQ(Op(d, 1), "???");
     EXPECT_EQ(Code(d, 2), "$0303: AD 03 0F");
     EXPECT_EQ(Code(d, 3), "$0306: 00");
     EXPECT_EQ(d.m_nLineAddress[9], 0x030C);
-    const char* values[6] = {"$0300", "$12", "$34", "$56", "$F0", "$A5"};
+    const char* values[6] = {"$0300", "$12", "$34", "$56", "$F0", "$B5"};
     const char* names[6] = {"PC", "A", "X", "Y", "S", "P"};
     for (int i = 0; i < 6; ++i) {
       EXPECT_EQ(std::string(d.m_listRegisters.GetItemText(i, 0)), names[i]);
@@ -55,12 +55,44 @@ TEST_F(DlgDebugTest, ListsTenLinesFromThePcAndTheRegisters) {
   });
 }
 
-TEST_F(DlgDebugTest, FlagsAreRedExactlyForTheSetBits) {
-  cpu.m_byP = 0xA5;  // N, X (bit 5), I, C
+// B and bit 5 are not held in P: the row and the value show them as PHP pushes them.
+TEST_F(DlgDebugTest, FlagsAreRedForTheSetBitsAndAsPhpPushesBAndBit5) {
+  const struct {
+    BYTE p;
+    bool red[8];  // N V X B D I Z C
+    const char* value;
+  } cases[] = {
+      {0xA5, {true, false, true, true, false, true, false, true}, "$B5"},
+      {0x4A, {false, true, true, true, true, false, true, false}, "$7A"},
+  };
+  for (const auto& c : cases) {
+    cpu.m_byP = c.p;
+    Run(0x0300, [&](CDlgDebug& d) {
+      for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(d.m_flags[i].GetTextColor(), c.red[i] ? RGB(255, 0, 0) : RGB(0, 0, 0)) << i;
+      EXPECT_EQ(std::string(d.m_listRegisters.GetItemText(5, 1)), c.value);
+    });
+  }
+  // What the row shows is what a program reads back: PHP; PLA with P = $A5.
+  bus.Poke(0x0300, {0x08, 0x68});
+  cpu.m_byP = 0xA5;
+  cpu.m_wPC = 0x0300;
+  cpu.Step();
+  cpu.Step();
+  EXPECT_EQ(cpu.m_byA, 0xB5);
+}
+
+// An undefined opcode lists with the processor's length, so Trace lands on the next line.
+TEST_F(DlgDebugTest, UndefinedOpcodesListAndTraceAlike) {
+  bus.Poke(0x0300, {0x02, 0x11, 0x5C, 0x34, 0x12, 0x03, 0xEA});
   Run(0x0300, [](CDlgDebug& d) {
-    const bool red[8] = {true, false, true, false, false, true, false, true};
-    for (int i = 0; i < 8; ++i)
-      EXPECT_EQ(d.m_flags[i].GetTextColor(), red[i] ? RGB(255, 0, 0) : RGB(0, 0, 0)) << i;
+    EXPECT_EQ(Code(d, 1), "$0302: 5C 34 12");
+    EXPECT_EQ(Code(d, 2), "$0305: 03");
+    for (int i = 1; i <= 3; ++i) {
+      Trace(d);
+      EXPECT_EQ(d.m_listProcess.GetSelectedItem(), i);
+    }
+    EXPECT_EQ(Code(d, 3), "$0306: EA");
   });
 }
 

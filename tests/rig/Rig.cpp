@@ -530,6 +530,30 @@ RigImage RigTest::Screenshot(unsigned long xid) {
   return img;
 }
 
+RigImage RigTest::WindowIcon(unsigned long xid) {
+  if (!xid) xid = m_mainXid;
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  RigImage img;
+  const Atom icon = XInternAtom(dpy, "_NET_WM_ICON", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, xid, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &n, &after, &data) !=
+          Success ||
+      !data)
+    return img;
+  // Format 32 comes as longs: width, height, then width x height ARGB pixels.
+  const auto* v = reinterpret_cast<const unsigned long*>(data);
+  if (format == 32 && n >= 2 && v[0] > 0 && v[1] > 0 && n >= 2 + v[0] * v[1]) {
+    img.cx = static_cast<int>(v[0]);
+    img.cy = static_cast<int>(v[1]);
+    for (unsigned long i = 0; i < v[0] * v[1]; ++i) img.pixels.push_back(static_cast<uint32_t>(v[2 + i]));
+  }
+  XFree(data);
+  return img;
+}
+
 RigImage RigTest::ConvertedFrame() {
   RigImage img;
   std::string a = Query("frame"), b;

@@ -110,6 +110,9 @@ class RigTest : public ::testing::Test {
 
   // ---- pictures ----
   RigImage Screenshot(unsigned long xid = 0);
+  // The window's icon as a desktop reads it (_NET_WM_ICON, its first picture); pixels are
+  // 0xAARRGGBB here (alpha 0: transparent). Empty when the window has none.
+  RigImage WindowIcon(unsigned long xid = 0);
   // The beam's frame converted as the program's monitor settings say (576 x 392), taken
   // when two reads of the frame agree (a still picture); empty when it kept changing.
   RigImage ConvertedFrame();

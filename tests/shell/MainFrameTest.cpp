@@ -2,6 +2,10 @@
 
 #include "input/DIMouse.h"
 #include "input/InputMessages.h"
+#include "platform/Button.h"
+#include "platform/Canvas.h"
+#include "platform/DialogHost.h"
+#include "platform/Icon.h"
 #include "platform/RawInputData.h"
 #include "shell/AboutDlg.h"
 #include "shell/ShellFixture.h"
@@ -216,13 +220,44 @@ TEST_F(MainFrameTest, ExitStoresPowersOffAndEndsTheLoop) {
   EXPECT_FALSE(Pump());
 }
 
-TEST_F(MainFrameTest, AboutBoxShowsTheNameAndVersion) {
+// The About box is a dialog of its own: title, icon 128, the name and version, "&OK".
+TEST_F(MainFrameTest, AboutBoxShowsTheIconNameAndVersion) {
   ASSERT_TRUE(MakeFrame());
+  HeadlessDialogs().Clear();
+  HeadlessDialogs().Push([](CDialog& d) {
+    EXPECT_STREQ(d.GetTemplate().caption, "Brimwick");
+    auto& about = static_cast<CAboutDlg&>(d);
+    const HICON hIcon = about.m_icon.GetIcon();
+    ASSERT_NE(hIcon, nullptr);
+    EXPECT_EQ(hIcon, LoadIcon(IDR_MAINFRAME));
+    EXPECT_NE(hIcon->Find(32, 32), nullptr);
+    EXPECT_NE(hIcon->Find(16, 16), nullptr);
+    EXPECT_FALSE(about.m_icon.IsWindowEnabled()) << "a picture: no clicks, no focus";
+    EXPECT_EQ(std::string(d.GetDlgItem(CAboutDlg::IDC_ABOUT_TEXT)->GetWindowText()),
+              std::string("Brimwick Version ") + CAboutDlg::VERSION);
+    EXPECT_EQ(std::string(d.GetDlgItem(IDOK)->GetWindowText()), "&OK");
+    // Drawn: the 32 x 32 picture in the middle, the dialog's face where it is transparent.
+    CCanvas canvas(36, 34);
+    about.m_icon.Paint(canvas);
+    const CIcon::Image& image = *hIcon->Find(32, 32);
+    int nOpaque = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const DWORD rgb = image.picture.GetPixel(x, y);
+        const COLORREF want = image.IsOpaque(x, y) ? RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF)
+                                                   : CIconButton::FACE_COLOR;
+        nOpaque += image.IsOpaque(x, y);
+        ASSERT_EQ(canvas.GetPixel(x + 2, y + 1), want) << x << "," << y;
+      }
+    EXPECT_GT(nOpaque, 300);
+    EXPECT_EQ(canvas.GetPixel(0, 0), CIconButton::FACE_COLOR);
+    d.GetItem<CButton>(IDOK)->Click();
+    EXPECT_EQ(d.GetResult(), IDOK);
+  });
   Frame().SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
-  const auto records = HeadlessMessageBoxes().Records();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].caption, "Brimwick");
-  EXPECT_EQ(records[0].text, std::string("Brimwick Version ") + CAboutDlg::VERSION);
+  EXPECT_EQ(HeadlessDialogs().Opened(), std::vector<UINT>{IDD_ABOUTBOX});
+  EXPECT_EQ(HeadlessDialogs().Pending(), 0u);
+  EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <cstring>
 
+#include "dialogs/DlgColor.h"
 #include "platform/Archive.h"
+#include "platform/Button.h"
+#include "platform/DialogHost.h"
 #include "platform/File.h"
 #include "shell/ShellFixture.h"
 
@@ -92,6 +95,38 @@ TEST_F(StatusFileTest, HeaderAndRoundTrip) {
   // Stored again unchanged, the file is the same.
   ASSERT_TRUE(Frame().StoreStatus());
   EXPECT_EQ(ReadStatusFile(), bytes);
+}
+
+TEST_F(StatusFileTest, ColourPreviewChoiceIsStoredAndRestored) {
+  ASSERT_TRUE(MakeFrame());
+  ASSERT_TRUE(Frame().StoreStatus());
+  const std::vector<BYTE> without = ReadStatusFile();
+  auto runColourDialog = [&](BOOL bClickPreview) {
+    CDlgColor dlg(&Frame().m_wndScreen);
+    BOOL bShown = FALSE;
+    HeadlessDialogs().Push([&](CDialog& d) {
+      bShown = d.IsDlgButtonChecked(CDlgColor::IDC_PREVIEW);
+      if (bClickPreview) d.GetItem<CButton>(CDlgColor::IDC_PREVIEW)->Click();
+      d.GetItem<CButton>(IDOK)->Click();
+    });
+    dlg.DoModal();
+    return bShown;
+  };
+  EXPECT_FALSE(runColourDialog(TRUE));
+  ASSERT_TRUE(Frame().StoreStatus());
+  const std::vector<BYTE> with = ReadStatusFile();
+  // The flag is one DWORD of the video section: the files differ in its low byte only.
+  ASSERT_EQ(with.size(), without.size());
+  std::vector<std::size_t> diff;
+  for (std::size_t i = 0; i < with.size(); ++i)
+    if (with[i] != without[i]) diff.push_back(i);
+  ASSERT_EQ(diff.size(), 1u);
+  EXPECT_EQ(without[diff[0]], 0);
+  EXPECT_EQ(with[diff[0]], 1);
+
+  ASSERT_TRUE(MakeFrame());
+  EXPECT_TRUE(Frame().m_wndScreen.GetColorPreview());
+  EXPECT_TRUE(runColourDialog(FALSE));
 }
 
 TEST_F(StatusFileTest, NoFileGivesTheDefaults) {

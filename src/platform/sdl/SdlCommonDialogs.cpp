@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imgui.h"
+#include "platform/SoundBackend.h"
 #include "platform/sdl/SdlDialogHost.h"
 
 namespace fs = std::filesystem;
@@ -212,9 +213,4 @@ COLORREF CSdlCommonDialogs::ChooseColor(COLORREF crInitial) {
   return RGB(byte(rgb[0]), byte(rgb[1]), byte(rgb[2]));
 }
 
-void CSdlCommonDialogs::MessageBeep(UINT) {
-  if (isatty(STDERR_FILENO)) {
-    std::fputc('\a', stderr);
-    std::fflush(stderr);
-  }
-}
+void CSdlCommonDialogs::MessageBeep(UINT) { GetSoundBackend().Beep(); }

@@ -1,11 +1,13 @@
 #include "platform/sdl/SdlFrameBars.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "imgui.h"
+#include "platform/Bitmap.h"
 #include "platform/FrameWnd.h"
 #include "platform/Menu.h"
 #include "platform/Resources.h"
@@ -45,6 +47,29 @@ char MnemonicOf(const CString& text) {
   return 0;
 }
 
+// A texture of the toolbar's picture strip; greyed, the pictures of disabled buttons: the
+// button face stays, every other pixel becomes a grey of its brightness.
+SDL_Texture* StripTexture(SDL_Renderer* pRenderer, const CBitmap& strip, bool bGrey) {
+  constexpr DWORD kFace = 0xC0C0C0;
+  std::vector<DWORD> pixels(static_cast<std::size_t>(strip.Width()) *
+                            static_cast<std::size_t>(strip.Height()));
+  for (int y = 0; y < strip.Height(); ++y)
+    for (int x = 0; x < strip.Width(); ++x) {
+      DWORD rgb = strip.GetPixel(x, y);
+      if (bGrey && rgb != kFace) {
+        const DWORD lum = (((rgb >> 16) & 0xFF) * 30 + ((rgb >> 8) & 0xFF) * 59 + (rgb & 0xFF) * 11) / 100;
+        const DWORD g = 0x80 + lum / 4;
+        rgb = g << 16 | g << 8 | g;
+      }
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(strip.Width()) +
+             static_cast<std::size_t>(x)] = rgb;
+    }
+  SDL_Texture* pTexture = SDL_CreateTexture(pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
+                                            strip.Width(), strip.Height());
+  if (pTexture) SDL_UpdateTexture(pTexture, nullptr, pixels.data(), strip.Width() * 4);
+  return pTexture;
+}
+
 std::string ToolTipOf(UINT nID) {
   const CString s = AfxLoadString(nID);
   const int nl = s.Find('\n');
@@ -55,6 +80,8 @@ std::string ToolTipOf(UINT nID) {
 
 CSdlFrameBars::~CSdlFrameBars() {
   if (m_pStatusTexture) SDL_DestroyTexture(m_pStatusTexture);
+  for (SDL_Texture* p : m_pStripTextures)
+    if (p) SDL_DestroyTexture(p);
 }
 
 BOOL CSdlFrameBars::OpenMenuByKey(CFrameWnd* pFrame, char chKey) {
@@ -114,6 +141,20 @@ void CSdlFrameBars::DrawMenu(CFrameWnd* pFrame) {
   if (nChosen) pFrame->SendMessage(WM_COMMAND, nChosen, 0);
 }
 
+SDL_Texture* CSdlFrameBars::StripFor(const CBitmap* pStrip, bool bGrey) {
+  if (!pStrip || !pStrip->Width() || !pStrip->Height()) return nullptr;
+  if (pStrip != m_pStrip) {
+    for (SDL_Texture*& p : m_pStripTextures) {
+      if (p) SDL_DestroyTexture(p);
+      p = nullptr;
+    }
+    m_pStrip = pStrip;
+  }
+  SDL_Texture*& pTexture = m_pStripTextures[bGrey ? 1 : 0];
+  if (!pTexture) pTexture = StripTexture(m_pRenderer, *pStrip, bGrey);
+  return pTexture;
+}
+
 void CSdlFrameBars::DrawBars(CFrameWnd* pFrame, BOOL bNoHover) {
   RECT outer;
   pFrame->GetWindowRect(&outer);
@@ -149,10 +190,30 @@ void CSdlFrameBars::DrawBars(CFrameWnd* pFrame, BOOL bNoHover) {
           const std::string text = ToolTipOf(b.nID);
           if (!b.bEnabled) ImGui::BeginDisabled();
           ImGui::PushID(static_cast<int>(b.nID));
-          const ImVec2 label = ImGui::CalcTextSize(text.c_str());
-          if (ImGui::Button(text.c_str(), ImVec2(std::max<float>(static_cast<float>(size.cx), label.x + 10),
-                                                 static_cast<float>(size.cy))))
-            nClicked = b.nID;
+          // The button's picture: its column of the strip, when the strip holds it.
+          const CBitmap* pBitmap = pToolBar->GetBitmap();
+          const SIZE image = pToolBar->GetImageSize();
+          const bool bPicture = pBitmap && b.iImage >= 0 && (b.iImage + 1) * image.cx <= pBitmap->Width() &&
+                                image.cy <= pBitmap->Height();
+          if (SDL_Texture* pStrip = bPicture ? StripFor(pBitmap, !b.bEnabled) : nullptr) {
+            // Pixel for pixel in the middle of the button.
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            if (ImGui::Button("##picture", ImVec2(static_cast<float>(size.cx), static_cast<float>(size.cy))))
+              nClicked = b.nID;
+            const float cxStrip = static_cast<float>(pBitmap->Width());
+            const ImVec2 p0(std::floor(at.x) + static_cast<float>((size.cx - image.cx) / 2),
+                            std::floor(at.y) + static_cast<float>((size.cy - image.cy) / 2));
+            ImGui::GetWindowDrawList()->AddImage(
+                pStrip, p0, ImVec2(p0.x + static_cast<float>(image.cx), p0.y + static_cast<float>(image.cy)),
+                ImVec2(static_cast<float>(b.iImage * image.cx) / cxStrip, 0),
+                ImVec2(static_cast<float>((b.iImage + 1) * image.cx) / cxStrip,
+                       static_cast<float>(image.cy) / static_cast<float>(pBitmap->Height())));
+          } else {
+            const ImVec2 label = ImGui::CalcTextSize(text.c_str());
+            if (ImGui::Button(text.c_str(), ImVec2(std::max<float>(static_cast<float>(size.cx), label.x + 10),
+                                                   static_cast<float>(size.cy))))
+              nClicked = b.nID;
+          }
           ImGui::PopID();
           if (!b.bEnabled) ImGui::EndDisabled();
           if (!bNoHover && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {

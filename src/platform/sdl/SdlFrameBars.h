@@ -1,15 +1,17 @@
 // CSdlFrameBars: the frame's menu bar, toolbar and status bar, drawn with Dear ImGui from
-// the window model (menus as trees, toolbar buttons with their update state, the status
-// bar's picture as a texture). A chosen menu item or toolbar button goes to the frame as
-// its command. The keyboard reaches the menus: Alt with a text's "&" letter opens a menu,
-// and while one is open the letters choose its entries (arrows, Enter and Esc are ImGui's
-// keyboard navigation). UI thread only, inside an ImGui frame.
+// the window model (menus as trees, toolbar buttons with their update state and their
+// pictures from the toolbar's strip, the status bar's picture as a texture). A chosen menu
+// item or toolbar button goes to the frame as its command. The keyboard reaches the menus:
+// Alt with a text's "&" letter opens a menu, and while one is open the letters choose its
+// entries (arrows, Enter and Esc are ImGui's keyboard navigation). UI thread only, inside
+// an ImGui frame.
 #pragma once
 
 #include <SDL.h>
 
 #include "platform/types.h"
 
+class CBitmap;
 class CFrameWnd;
 
 class CSdlFrameBars {
@@ -35,7 +37,12 @@ class CSdlFrameBars {
   int m_nOpenRequest = -1;  // the menu to open at the next frame
   char m_chChoose = 0;      // the entry letter to choose at the next frame
   BOOL m_bMenuOpen = FALSE;
+  // The texture of the toolbar's picture strip, greyed for disabled buttons.
+  SDL_Texture* StripFor(const CBitmap* pStrip, bool bGrey);
+
   SDL_Renderer* m_pRenderer;
+  const CBitmap* m_pStrip = nullptr;
+  SDL_Texture* m_pStripTextures[2] = {};
   SDL_Texture* m_pStatusTexture = nullptr;
   SIZE m_sizeStatus = {};
 };

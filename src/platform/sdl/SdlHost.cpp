@@ -16,6 +16,7 @@
 #include "platform/HeadlessDirectInput.h"
 #include "platform/HostKeyboard.h"
 #include "platform/HostKeys.h"
+#include "platform/Icon.h"
 #include "platform/MessageBox.h"
 #include "platform/RawInputData.h"
 #include "platform/WinApp.h"
@@ -33,6 +34,23 @@ ISdlHostObserver* g_pObserver = nullptr;
 // Button flags of a raw mouse record.
 constexpr WORD kLeftDown = 0x0001, kLeftUp = 0x0002, kRightDown = 0x0004, kRightUp = 0x0008,
                kMiddleUp = 0x0020;
+
+// The window's icon: the program's icon at 32 x 32 (the desktop scales it where it needs
+// another size), its transparent pixels clear.
+void SetWindowIcon(SDL_Window* pWindow, HICON hIcon) {
+  const CIcon::Image* pImage = hIcon ? hIcon->Find(32, 32) : nullptr;
+  if (!pImage) return;
+  const int cx = pImage->picture.Width(), cy = pImage->picture.Height();
+  SDL_Surface* pSurface = SDL_CreateRGBSurfaceWithFormat(0, cx, cy, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!pSurface) return;
+  for (int y = 0; y < cy; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pSurface->pixels) + y * pSurface->pitch);
+    for (int x = 0; x < cx; ++x)
+      row[x] = pImage->IsOpaque(x, y) ? (0xFF000000u | pImage->picture.GetPixel(x, y)) : 0;
+  }
+  SDL_SetWindowIcon(pWindow, pSurface);
+  SDL_FreeSurface(pSurface);
+}
 
 }  // namespace
 
@@ -94,6 +112,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
     std::fprintf(stderr, "Brimwick: no window: %s\n", SDL_GetError());
     return FALSE;
   }
+  SetWindowIcon(h.pWindow, GetApplicationIcon());
   h.pRenderer = SDL_CreateRenderer(h.pWindow, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!h.pRenderer) h.pRenderer = SDL_CreateRenderer(h.pWindow, -1, SDL_RENDERER_SOFTWARE);
   if (!h.pRenderer) {

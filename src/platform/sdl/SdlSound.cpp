@@ -1,7 +1,9 @@
 #include "platform/sdl/SdlSound.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/Clock.h"
@@ -51,8 +53,18 @@ void CSdlSound::Fill(std::uint8_t* pStream, int nLength) {
     m_pRing->Consume(pStream, static_cast<DWORD>(nLength));
   else
     std::memset(pStream, 0, static_cast<std::size_t>(nLength));
+  m_beep.Mix(reinterpret_cast<std::int16_t*>(pStream), nLength / 4);
 }
 
 void CSdlSound::Callback(void* pData, std::uint8_t* pStream, int nLength) {
   static_cast<CSdlSound*>(pData)->Fill(pStream, nLength);
+}
+
+void CSdlSound::Beep() {
+  if (m_bOpen.load()) {
+    m_beep.Start();
+  } else if (isatty(STDERR_FILENO)) {
+    std::fputc('\a', stderr);
+    std::fflush(stderr);
+  }
 }

@@ -1,5 +1,6 @@
 // CSdlSound: the sound backend of the SDL host. The SDL audio callback plays the attached
-// ring (the mixer's one second of 16-bit stereo at 44100 Hz), silence while there is none.
+// ring (the mixer's one second of 16-bit stereo at 44100 Hz), silence while there is none,
+// and the warning tone over it.
 // Each callback takes one chunk from the ring, which the device then plays over the chunk's
 // duration: the ring's play cursor is the byte being heard within that chunk (on the
 // backend's clock) and its write cursor the end of what the callbacks have taken.
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/BeepTone.h"
 #include "platform/SoundBackend.h"
 
 class CSoundRing;
@@ -27,6 +29,8 @@ class CSdlSound final : public ISoundBackend {
   BOOL IsAvailable() override { return m_bOpen.load(); }
   void Attach(CSoundRing* pRing) override;
   void Detach(CSoundRing* pRing) override;
+  // The warning tone over what the device plays; the terminal's bell without a device.
+  void Beep() override;
 
   // The clock on which consumed chunks are heard (the steady clock unless set); for rings
   // attached from now on.
@@ -42,4 +46,5 @@ class CSdlSound final : public ISoundBackend {
   IClock* m_pClock = nullptr;
   std::atomic<BOOL> m_bOpen{FALSE};
   std::uint32_t m_nDevice = 0;
+  CBeepTone m_beep;
 };

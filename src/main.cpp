@@ -8,7 +8,7 @@
 // and pictures were presented, and the A key typed half-way reached the keyboard latch
 // through keyboard capture. BRIMWICK_SMOKE_SCREENSHOT=file.bmp keeps what the window
 // showed just before the end; BRIMWICK_SMOKE_COMMAND=id sends that menu command after
-// 0.3 s (with the dialogs' own unattended hooks, a dialog can be shown and shot).
+// 0.3 s.
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/AppleClock.h"
+#include "dialogs/DialogHooks.h"
 #include "platform/FrameWnd.h"
 #include "platform/sdl/SdlDialogHost.h"
 #include "platform/sdl/SdlHost.h"
@@ -35,8 +36,10 @@ int main() {
 
   CSdlHost host;
   if (!host.Init(nSmokeSeconds > 0)) return 1;
-  // Modal dialogs, each in a window of its own, and the file and colour pickers.
-  InstallSdlDialogs(host.GetWindow(), host.GetRenderer());
+  // Modal dialogs, each in a window of its own, and the file and colour pickers; the main
+  // window goes on drawing while one is open.
+  InstallSdlDialogs(host.GetWindow(), [&host] { host.DrawWithoutInput(); });
+  CDialogHooks::Install();
   if (!theApp.InitInstance()) {
     const int code = theApp.ExitInstance();
     host.Shutdown();

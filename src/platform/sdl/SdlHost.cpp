@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ struct CSdlHost::Impl {
   SDL_Texture* pPicture = nullptr;
   SIZE sizePicture = {};
   BOOL bImGui = FALSE;
+  ImGuiContext* pContext = nullptr;  // the main window's
+  CFrameWnd* pFrameRunning = nullptr;
   CSdlDisplay display;
   CSdlRawInput rawInput;
   CSdlJoystick joystick;
@@ -59,7 +62,7 @@ struct CSdlHost::Impl {
   void OnEvent(CFrameWnd* pFrame, const SDL_Event& e);
   void OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k);
   void DrawPicture(CFrameWnd* pFrame);
-  void Frame(CFrameWnd* pFrame);
+  void Frame(CFrameWnd* pFrame, BOOL bInput = TRUE);
 };
 
 CSdlHost::CSdlHost() : m_p(std::make_unique<Impl>()) {}
@@ -98,7 +101,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
   SetMessageBoxService(h.pMessageBox.get());
 
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  h.pContext = ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // no settings file: "status.dat" is the only one
   ImGui::StyleColorsLight();
   ImGui_ImplSDL2_InitForSDLRenderer(h.pWindow);
@@ -164,8 +167,17 @@ SDL_Window* CSdlHost::GetWindow() const { return m_p->pWindow; }
 
 SDL_Renderer* CSdlHost::GetRenderer() const { return m_p->pRenderer; }
 
+void CSdlHost::DrawWithoutInput() {
+  Impl& h = *m_p;
+  if (!h.pContext || !h.pFrameRunning || !IsWindow(h.pFrameRunning)) return;
+  ImGui::SetCurrentContext(h.pContext);
+  h.pFrameRunning->OnIdleUpdateCmdUI();
+  h.Frame(h.pFrameRunning, FALSE);
+}
+
 void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD)>& onIdle) {
   Impl& h = *m_p;
+  h.pFrameRunning = pFrame;
   const Uint32 start = SDL_GetTicks();
   BOOL bShown = FALSE;
   while (pFrame && IsWindow(pFrame) && !IsQuitPosted()) {
@@ -183,6 +195,7 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
     }
     h.Frame(pFrame);
   }
+  h.pFrameRunning = nullptr;
   SDL_HideWindow(h.pWindow);
 }
 
@@ -359,10 +372,15 @@ void CSdlHost::Impl::DrawPicture(CFrameWnd* pFrame) {
   SDL_RenderCopy(pRenderer, pPicture, nullptr, &dest);
 }
 
-void CSdlHost::Impl::Frame(CFrameWnd* pFrame) {
+void CSdlHost::Impl::Frame(CFrameWnd* pFrame, BOOL bInput) {
   if (CWnd* pPane = pFrame->GetMainPane()) pPane->UpdateWindow();
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  if (!bInput) {  // the backend polls the mouse: a window beneath a dialog sees none
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    for (bool& bDown : io.MouseDown) bDown = false;
+  }
   ImGui::NewFrame();
   if (!bFullApplied) {
     pBars->DrawMenu(pFrame);

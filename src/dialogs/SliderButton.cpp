@@ -138,7 +138,9 @@ void wcSliderButton::OnNcLButtonDown(POINT pt) {
 void wcSliderButton::OnNcPaint(CCanvas& canvas) {
   canvas.DrawEdge({0, 0, m_cx, m_cy}, EDGE_SUNKEN);
   if (!IsWindowEnabled()) m_nState = BUTTON_DISABLED;
-  const UINT nState = m_nState == BUTTON_PUSHED ? DFCS_PUSHED : m_nState == BUTTON_DISABLED ? DFCS_INACTIVE : 0;
+  const UINT nState = m_nState == BUTTON_PUSHED     ? DFCS_PUSHED
+                      : m_nState == BUTTON_DISABLED ? DFCS_INACTIVE
+                                                    : 0;
   canvas.DrawFrameControl(m_rcButton, DFC_SCROLL, DFCS_SCROLLDOWN | nState);
 }
 

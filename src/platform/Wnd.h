@@ -44,8 +44,8 @@ constexpr UINT WM_NCCALCSIZE = 0x0083;  // lParam: RECT* the window's rectangle 
 constexpr UINT WM_NCHITTEST = 0x0084;   // lParam: the point relative to the window's corner
 constexpr UINT WM_NCPAINT = 0x0085;     // wParam: CCanvas* of the window's size
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
-constexpr UINT WM_ACTIVATEAPP = 0x001C;    // wParam: TRUE when the application becomes active
-constexpr UINT WM_PRINTCLIENT = 0x0318;    // wParam: CCanvas* of the client's size to draw into
+constexpr UINT WM_ACTIVATEAPP = 0x001C;     // wParam: TRUE when the application becomes active
+constexpr UINT WM_PRINTCLIENT = 0x0318;     // wParam: CCanvas* of the client's size to draw into
 constexpr UINT WM_CAPTURECHANGED = 0x0215;  // to the window that loses the mouse capture
 
 // Mouse messages: lParam holds the point (client coordinates, or relative to the window's

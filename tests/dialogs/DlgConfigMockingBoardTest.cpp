@@ -100,7 +100,6 @@ TEST(DlgConfigMockingBoardTest, SettersClampAndMuteTravels) {
   EXPECT_EQ(dlg.m_bMute, 0);
 }
 
-
 // The user's mouse on the trackbars, as the host delivers it: the control laid out in
 // pixels, a press on the thumb, moves with the button held (sent to whichever window holds
 // the capture) and the release.

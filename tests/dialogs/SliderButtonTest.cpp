@@ -357,10 +357,10 @@ TEST_F(SliderPopupWindowTest, PopupOpensAsATopLevelWindowUnderTheButtonAndDrawsI
     EXPECT_EQ(c.GetPixel(12, 6), RGB(102, 102, 102));  // track
     EXPECT_EQ(c.GetPixel(111, 7), RGB(0, 0, 0));
     EXPECT_EQ(c.GetPixel(112, 7), GetSysColor(COLOR_BTNFACE));  // the end point is not drawn
-    EXPECT_EQ(c.GetPixel(62, 8), RGB(0, 0, 0));                  // thumb's tip over 12 + 50
+    EXPECT_EQ(c.GetPixel(62, 8), RGB(0, 0, 0));                 // thumb's tip over 12 + 50
     EXPECT_EQ(c.GetPixel(57, 14), RGB(0, 0, 0));
-    EXPECT_EQ(c.GetPixel(58, 15), RGB(102, 102, 102));           // its shadow
-    EXPECT_EQ(c.GetPixel(0, 0), RGB(255, 255, 255));             // raised edge
+    EXPECT_EQ(c.GetPixel(58, 15), RGB(102, 102, 102));  // its shadow
+    EXPECT_EQ(c.GetPixel(0, 0), RGB(255, 255, 255));    // raised edge
     EXPECT_EQ(c.GetPixel(123, 19), RGB(105, 105, 105));
     EXPECT_EQ(c.GetPixel(40, 12), GetSysColor(COLOR_BTNFACE));
     Key(VK_ESCAPE);
@@ -375,8 +375,8 @@ TEST_F(SliderPopupWindowTest, KeysStepAndCloseThroughTheFocusedWindow) {
     int value;
   } cases[] = {
       {{VK_RIGHT, VK_RIGHT, VK_UP}, 53},    {{VK_LEFT, VK_DOWN}, 48},
-      {std::vector<UINT>(200, VK_LEFT), 0},  {std::vector<UINT>(200, VK_UP), 100},
-      {{VK_UP, 'A', VK_SPACE}, 51},          {{VK_DOWN, VK_RETURN}, 49},
+      {std::vector<UINT>(200, VK_LEFT), 0}, {std::vector<UINT>(200, VK_UP), 100},
+      {{VK_UP, 'A', VK_SPACE}, 51},         {{VK_DOWN, VK_RETURN}, 49},
   };
   for (const auto& c : cases) {
     Run(0, 100, 50, [&](CBoxDialog& d) {
@@ -403,7 +403,9 @@ TEST_F(SliderPopupWindowTest, TheThumbIsDraggedThroughTheCaptureAndTheReleaseClo
     CWnd* p = OnlyPopup();
     ASSERT_NE(p, nullptr);
     // Moves go to the capturing window in its client coordinates, far outside it too.
-    const struct { int x, value, tip; } drags[] = {{-300, -89, 12}, {62, 0, 62}, {112, 90, 112}, {87, 45, 87}};
+    const struct {
+      int x, value, tip;
+    } drags[] = {{-300, -89, 12}, {62, 0, 62}, {112, 90, 112}, {87, 45, 87}};
     for (const auto& m : drags) {
       CWnd::GetCapture()->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(m.x, 40));
       EXPECT_EQ(d.m_box.m_nValue, m.value) << m.x;

@@ -200,10 +200,10 @@ COLORREF CSdlCommonDialogs::ChooseColor(COLORREF crInitial) {
     const ImVec2 area = ImGui::GetIO().DisplaySize;
     const float fh = ImGui::GetFrameHeight(), gap = style.ItemInnerSpacing.x;
     const float cxBars = fh + gap, cxPreview = gap + 3 * fh;
-    const float cyBelow = style.ItemSpacing.y + fh;                   // the RGB boxes
-    const float cyButtons = style.ItemSpacing.y + fh + kMargin;        // the last row
-    const float square = std::max(fh, std::min(area.x - 2 * kMargin - cxBars - cxPreview,
-                                                area.y - 2 * kMargin - cyBelow - cyButtons));
+    const float cyBelow = style.ItemSpacing.y + fh;              // the RGB boxes
+    const float cyButtons = style.ItemSpacing.y + fh + kMargin;  // the last row
+    const float square = std::max(
+        fh, std::min(area.x - 2 * kMargin - cxBars - cxPreview, area.y - 2 * kMargin - cyBelow - cyButtons));
     ImGui::SetCursorPos(ImVec2(kMargin, kMargin));
     ImGui::SetNextItemWidth(square + cxBars);
     ImGui::ColorPicker3("##picker", rgb, ImGuiColorEditFlags_DisplayRGB | ImGuiColorEditFlags_InputRGB);

@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlDialogHost.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -27,7 +28,14 @@ namespace {
 
 SDL_Window* g_pMainWindow = nullptr;
 std::function<void()> g_drawMain;
-std::vector<SDL_Window*> g_modalWindows;  // innermost last
+// A modal window open on the stack of nested loops.
+struct ModalFrame {
+  SDL_Window* pWindow;
+  SDL_Renderer* pRenderer;
+  ImGuiContext* pContext;
+  const SdlModalWindow* pWnd;
+};
+std::vector<ModalFrame> g_modalWindows;  // innermost last
 
 // Dialog units: 4 x 8 units are 9 x 13 pixels. ImGui's font is 7 x 13 for every
 // character; more than that per unit keeps the templates' texts, made for a narrower
@@ -217,14 +225,15 @@ void SyncPopups() {
     RECT rc;
     pWnd->GetWindowRect(&rc);
     const int cx = std::max<int>(1, rc.right - rc.left), cy = std::max<int>(1, rc.bottom - rc.top);
-    auto it = std::find_if(g_popups.begin(), g_popups.end(), [&](const PopupView& v) { return v.pWnd == pWnd; });
+    auto it =
+        std::find_if(g_popups.begin(), g_popups.end(), [&](const PopupView& v) { return v.pWnd == pWnd; });
     if (it == g_popups.end()) {
       PopupView v;
       v.pWnd = pWnd;
       v.rc = rc;
-      v.pWindow = SDL_CreateWindow("", rc.left, rc.top, cx, cy,
-                                   SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR |
-                                       SDL_WINDOW_ALWAYS_ON_TOP);
+      v.pWindow = SDL_CreateWindow(
+          "", rc.left, rc.top, cx, cy,
+          SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
       if (v.pWindow) {
         v.pRenderer = SDL_CreateRenderer(v.pWindow, -1, 0);
         if (!v.pRenderer) v.pRenderer = SDL_CreateRenderer(v.pWindow, -1, SDL_RENDERER_SOFTWARE);
@@ -350,6 +359,14 @@ class CDialogRenderer {
   // or on an edit box's non-client strip goes to the model. TRUE when it was taken.
   bool OnMouse(const SDL_Event& e, POINT pt);
   void ReleaseTextures() { m_textures.clear(); }
+  // What the user did in the last picture, done once its ImGui frame has ended: a click
+  // may open another dialog, whose loop draws this one too.
+  void RunActions() {
+    std::vector<std::function<void()>> actions;
+    actions.swap(m_actions);
+    for (auto& action : actions)
+      if (!m_dlg.IsEnded()) action();
+  }
 
  private:
   // The control's place in the dialog's client area, in pixels.
@@ -365,10 +382,21 @@ class CDialogRenderer {
   void DrawOwnerDraw(CButton* pButton, SDL_Renderer* pRenderer, ImVec2 size);
   void DrawEdit(CEdit* pEdit, SDL_Renderer* pRenderer, ImVec2 pos, ImVec2 size);
   void DrawCombo(CComboBox* pCombo, ImVec2 size);
-  void DrawTrackbar(CSliderCtrl* pSlider, ImVec2 pos, ImVec2 size);
+  void DrawTrackbar(CSliderCtrl* pSlider, ImVec2 size);
   void DrawList(CListCtrl* pList, ImVec2 size);
 
+  void Later(std::function<void()> action) { m_actions.push_back(std::move(action)); }
+  // A click on a button: focus, then the model's click, once the frame has ended.
+  void ClickLater(CButton* pButton) {
+    Later([pButton] {
+      if (!pButton->IsWindow()) return;
+      pButton->SetFocus();
+      pButton->Click();
+    });
+  }
+
   CDialog& m_dlg;
+  std::vector<std::function<void()>> m_actions;
   std::map<CWnd*, CCanvasTexture> m_textures;
   std::map<CWnd*, RECT> m_placed;
   RECT m_rcDialog = {};
@@ -432,7 +460,8 @@ bool CDialogRenderer::OnMouse(const SDL_Event& e, POINT ptScreen) {
     const POINT local = {pt.x - rc.left, pt.y - rc.top};
     if (pWnd->GetKind() == ControlKind::Trackbar) {
       if (!bPress) return false;
-      if (pWnd->IsWindowEnabled()) pWnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(local.x, local.y));
+      if (pWnd->IsWindowEnabled())
+        pWnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(local.x, local.y));
       return true;
     }
     if (pWnd->GetKind() != ControlKind::Edit) continue;
@@ -468,26 +497,18 @@ void CDialogRenderer::DrawControl(CWnd* pWnd, SDL_Renderer* pRenderer, ImVec2 po
       if (bDefault) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
       const bool bClicked = ImGui::Button((label + "##b").c_str(), size);
       if (bDefault) ImGui::PopStyleVar();
-      if (bClicked && pButton) {
-        pWnd->SetFocus();
-        pButton->Click();
-      }
+      if (bClicked && pButton) ClickLater(pButton);
       return;
     }
     case ControlKind::CheckBox: {
       bool bChecked = pButton && pButton->GetCheck() == BST_CHECKED;
-      if (ImGui::Checkbox((label + "##c").c_str(), &bChecked) && pButton) {
-        pWnd->SetFocus();
-        pButton->Click();
-      }
+      if (ImGui::Checkbox((label + "##c").c_str(), &bChecked) && pButton) ClickLater(pButton);
       return;
     }
     case ControlKind::RadioButton:
       if (ImGui::RadioButton((label + "##r").c_str(), pButton && pButton->GetCheck() == BST_CHECKED) &&
-          pButton) {
-        pWnd->SetFocus();
-        pButton->Click();
-      }
+          pButton)
+        ClickLater(pButton);
       return;
     case ControlKind::OwnerDraw:
       if (pButton) DrawOwnerDraw(pButton, pRenderer, size);
@@ -499,7 +520,7 @@ void CDialogRenderer::DrawControl(CWnd* pWnd, SDL_Renderer* pRenderer, ImVec2 po
       if (auto* pCombo = dynamic_cast<CComboBox*>(pWnd)) DrawCombo(pCombo, size);
       return;
     case ControlKind::Trackbar:
-      if (auto* pSlider = dynamic_cast<CSliderCtrl*>(pWnd)) DrawTrackbar(pSlider, pos, size);
+      if (auto* pSlider = dynamic_cast<CSliderCtrl*>(pWnd)) DrawTrackbar(pSlider, size);
       return;
     case ControlKind::ListView:
       if (auto* pList = dynamic_cast<CListCtrl*>(pWnd)) DrawList(pList, size);
@@ -548,10 +569,7 @@ void CDialogRenderer::DrawOwnerDraw(CButton* pButton, SDL_Renderer* pRenderer, I
   CCanvas canvas(static_cast<int>(size.x), static_cast<int>(size.y));
   pButton->Paint(canvas);
   const ImVec2 p0 = ImGui::GetCursorScreenPos();
-  if (ImGui::InvisibleButton("##od", size)) {
-    pButton->SetFocus();
-    pButton->Click();
-  }
+  if (ImGui::InvisibleButton("##od", size)) ClickLater(pButton);
   if (SDL_Texture* pTexture = m_textures[pButton].Upload(pRenderer, canvas))
     ImGui::GetWindowDrawList()->AddImage(pTexture, p0, ImVec2(p0.x + size.x, p0.y + size.y));
 }
@@ -575,7 +593,8 @@ void CDialogRenderer::DrawEdit(CEdit* pEdit, SDL_Renderer* pRenderer, ImVec2 pos
   if (SDL_Texture* pTexture = m_textures[pEdit].Upload(pRenderer, canvas))
     ImGui::GetWindowDrawList()->AddImage(pTexture, p0, ImVec2(p0.x + size.x, p0.y + size.y));
   const float cyClient = static_cast<float>(client.bottom - client.top);
-  ImGui::SetCursorPos(ImVec2(pos.x + static_cast<float>(client.left), pos.y + static_cast<float>(client.top)));
+  ImGui::SetCursorPos(
+      ImVec2(pos.x + static_cast<float>(client.left), pos.y + static_cast<float>(client.top)));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                       ImVec2(2.0f, std::max(0.0f, (cyClient - ImGui::GetFontSize()) / 2)));
@@ -594,10 +613,12 @@ void CDialogRenderer::DrawCombo(CComboBox* pCombo, ImVec2 size) {
   if (!ImGui::BeginCombo("##cb", preview.c_str())) return;
   for (int i = 0; i < pCombo->GetCount(); ++i) {
     ImGui::PushID(i);
-    if (ImGui::Selectable(pCombo->GetLBText(i).str().c_str(), i == nCur)) {
-      pCombo->SetFocus();
-      pCombo->Select(i);
-    }
+    if (ImGui::Selectable(pCombo->GetLBText(i).str().c_str(), i == nCur))
+      Later([pCombo, i] {
+        if (!pCombo->IsWindow()) return;
+        pCombo->SetFocus();
+        pCombo->Select(i);
+      });
     ImGui::PopID();
   }
   ImGui::EndCombo();
@@ -605,11 +626,10 @@ void CDialogRenderer::DrawCombo(CComboBox* pCombo, ImVec2 size) {
 
 // The trackbar as its geometry gives it: a sunken channel, the ticks and the thumb. The
 // mouse reaches it through OnMouse and the capture.
-void CDialogRenderer::DrawTrackbar(CSliderCtrl* pSlider, ImVec2 pos, ImVec2 size) {
+void CDialogRenderer::DrawTrackbar(CSliderCtrl* pSlider, ImVec2 size) {
   ImDrawList* pDraw = ImGui::GetWindowDrawList();
   const ImVec2 o = ImGui::GetCursorScreenPos();
   ImGui::Dummy(size);
-  (void)pos;
   auto at = [&](LONG x, LONG y) { return ImVec2(o.x + static_cast<float>(x), o.y + static_cast<float>(y)); };
   const bool bEnabled = pSlider->IsWindowEnabled() != FALSE;
   const RECT ch = pSlider->GetChannelRect();
@@ -636,7 +656,7 @@ void CDialogRenderer::DrawTrackbar(CSliderCtrl* pSlider, ImVec2 pos, ImVec2 size
     else
       th.bottom = std::max(th.top + 2, th.bottom - 3);
   }
-  const ImU32 face = !bEnabled ? IM_COL32(225, 225, 225, 255)
+  const ImU32 face = !bEnabled               ? IM_COL32(225, 225, 225, 255)
                      : pSlider->IsDragging() ? IM_COL32(204, 228, 247, 255)
                                              : IM_COL32(240, 240, 240, 255);
   pDraw->AddRectFilled(at(th.left, th.top), at(th.right, th.bottom), face);
@@ -672,10 +692,12 @@ void CDialogRenderer::DrawList(CListCtrl* pList, ImVec2 size) {
       ImGui::TableSetColumnIndex(c);
       const CString text = pList->GetItemText(i, c);
       if (c == 0) {
-        if (ImGui::Selectable(text.str().c_str(), i == nSelected, ImGuiSelectableFlags_SpanAllColumns)) {
-          pList->SetFocus();
-          pList->SetSelectedItem(i);
-        }
+        if (ImGui::Selectable(text.str().c_str(), i == nSelected, ImGuiSelectableFlags_SpanAllColumns))
+          Later([pList, i] {
+            if (!pList->IsWindow()) return;
+            pList->SetFocus();
+            pList->SetSelectedItem(i);
+          });
       } else {
         ImGui::TextUnformatted(text.str().c_str());
       }
@@ -708,6 +730,7 @@ class CSdlDialogHost final : public IDialogHost {
     };
     wnd.onClose = [&] { renderer.ReleaseTextures(); };
     wnd.onMouse = [&](const SDL_Event& e, POINT pt) { return !dlg.IsEnded() && renderer.OnMouse(e, pt); };
+    wnd.afterFrame = [&] { renderer.RunActions(); };
     RunSdlModalWindow(wnd);
     // A window that could not be made leaves the dialog open: cancel it.
     if (!dlg.IsEnded()) dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
@@ -716,9 +739,37 @@ class CSdlDialogHost final : public IDialogHost {
 };
 
 bool IsModalWindow(Uint32 nID) {
-  for (SDL_Window* pWindow : g_modalWindows)
-    if (SDL_GetWindowID(pWindow) == nID) return true;
+  for (const ModalFrame& f : g_modalWindows)
+    if (SDL_GetWindowID(f.pWindow) == nID) return true;
   return false;
+}
+
+// One picture of a modal window in its own ImGui context; bInput FALSE for the windows
+// beneath the innermost one, which see no mouse. Answers what the window's draw answers.
+bool DrawModalFrame(const ModalFrame& f, bool bInput) {
+  ImGui::SetCurrentContext(f.pContext);
+  ImGui_ImplSDLRenderer_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  if (!bInput) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    for (bool& bDown : io.MouseDown) bDown = false;
+  }
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+  bool bOpen = true;
+  if (ImGui::Begin("##modal", nullptr,
+                   ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus))
+    bOpen = f.pWnd->draw(f.pRenderer);
+  ImGui::End();
+  ImGui::Render();
+  SDL_SetRenderDrawColor(f.pRenderer, 240, 240, 240, 255);
+  SDL_RenderClear(f.pRenderer);
+  ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  SDL_RenderPresent(f.pRenderer);
+  return bOpen;
 }
 
 // Where a window of cx x cy opens: centred on the main window while it is shown.
@@ -742,7 +793,7 @@ SDL_Point CentredOnMain(int cx, int cy) {
 }  // namespace
 
 void RunSdlModalWindow(const SdlModalWindow& wnd) {
-  SDL_Window* pParent = g_modalWindows.empty() ? g_pMainWindow : g_modalWindows.back();
+  SDL_Window* pParent = g_modalWindows.empty() ? g_pMainWindow : g_modalWindows.back().pWindow;
   // The dialog needs the pointer: mouse capture is suspended while it is open.
   const SDL_bool bRelative = SDL_GetRelativeMouseMode();
   const int nCursor = SDL_ShowCursor(SDL_QUERY);
@@ -782,7 +833,7 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1.0f);
   ImGui_ImplSDL2_InitForSDLRenderer(pWindow);
   ImGui_ImplSDLRenderer_Init(pRenderer);
-  g_modalWindows.push_back(pWindow);
+  g_modalWindows.push_back({pWindow, pRenderer, pContext, &wnd});
 
   const Uint32 nWindowID = SDL_GetWindowID(pWindow);
   std::vector<SDL_Event> deferred;  // other windows' events, for the outer loop
@@ -798,7 +849,8 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
       // While a window of the model holds the mouse, every mouse event of ours is its.
       if ((nID == nWindowID || bPopup) && RouteToCapture(e)) continue;
       // Keys go to a popup window of the model while it has the focus.
-      if ((nID == nWindowID || bPopup) && (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT)) {
+      if ((nID == nWindowID || bPopup) &&
+          (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT)) {
         CWnd* pFocus = CWnd::GetFocus();
         if (pFocus && (pFocus->GetStyle() & WS_POPUP)) {
           if (e.type == SDL_KEYDOWN)
@@ -841,27 +893,12 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
     // The program's posted messages and timers go on while the dialog is open.
     if (!PumpMessages() && wnd.onCancel) wnd.onCancel();
 
-    // The main window goes on showing the machine, in its own ImGui context.
-    if (g_drawMain) {
-      g_drawMain();
-      ImGui::SetCurrentContext(pContext);
-    }
-
-    ImGui_ImplSDLRenderer_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    if (ImGui::Begin("##modal", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus))
-      bOpen = wnd.draw(pRenderer);
-    ImGui::End();
-    ImGui::Render();
-    SDL_SetRenderDrawColor(pRenderer, 240, 240, 240, 255);
-    SDL_RenderClear(pRenderer);
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
-    SDL_RenderPresent(pRenderer);
+    // The windows beneath go on drawing, the main window with the machine, each in its
+    // own ImGui context; then this one.
+    if (g_drawMain) g_drawMain();
+    for (std::size_t i = 0; i + 1 < g_modalWindows.size(); ++i) DrawModalFrame(g_modalWindows[i], false);
+    bOpen = DrawModalFrame(g_modalWindows.back(), true);
+    if (wnd.afterFrame) wnd.afterFrame();
     SyncPopups();
   }
 

@@ -32,7 +32,8 @@ void InstallSdlDialogs(SDL_Window* pMainWindow, std::function<void()> drawMain);
 // boxes): draw is called once per frame inside a full-window ImGui window with the
 // window's renderer and answers false once the window is to close; onCancel runs for Esc
 // and the close box, onEnter for Enter, onClose just before the renderer goes (to free
-// textures), onMouse for each mouse event of the window (and the pointer in screen coordinates) before ImGui sees it, answering true when it took it; any may be empty.
+// textures), onMouse for each mouse event of the window (and the pointer in screen coordinates) before ImGui
+// sees it, answering true when it took it; any may be empty.
 struct SdlModalWindow {
   const char* pszTitle = "";
   int cx = 320, cy = 200;
@@ -41,5 +42,6 @@ struct SdlModalWindow {
   std::function<void()> onEnter;
   std::function<void()> onClose;
   std::function<bool(const SDL_Event&, POINT)> onMouse;
+  std::function<void()> afterFrame;  // after each picture, outside the ImGui frame
 };
 void RunSdlModalWindow(const SdlModalWindow& wnd);

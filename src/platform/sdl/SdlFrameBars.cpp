@@ -71,7 +71,17 @@ void CSdlFrameBars::DrawMenu(CFrameWnd* pFrame) {
     ImGui::EndMenu();
   }
   ImGui::EndMainMenuBar();
+  if (nChosen) m_nChosen = nChosen;
+}
+
+void CSdlFrameBars::RunChosen(CFrameWnd* pFrame) {
+  const UINT nChosen = m_nChosen, nClicked = m_nClicked;
+  CWnd* pBar = m_pToolBar;
+  m_nChosen = m_nClicked = 0;
+  m_pToolBar = nullptr;
   if (nChosen) pFrame->SendMessage(WM_COMMAND, nChosen, 0);
+  if (nClicked && IsWindow(pBar))
+    if (auto* pToolBar = dynamic_cast<CToolBar*>(pBar)) pToolBar->ClickButton(nClicked);
 }
 
 void CSdlFrameBars::DrawBars(CFrameWnd* pFrame) {
@@ -121,7 +131,10 @@ void CSdlFrameBars::DrawBars(CFrameWnd* pFrame) {
           }
         }
         pFrame->OnToolBarHover(nHover);
-        if (nClicked) pToolBar->ClickButton(nClicked);
+        if (nClicked) {
+          m_nClicked = nClicked;
+          m_pToolBar = pToolBar;
+        }
       } else if (auto* pStatus = dynamic_cast<CStatusBar*>(pBar)) {
         pStatus->UpdateWindow();
         const CBitmap picture = pStatus->GetPicture();

@@ -402,4 +402,5 @@ void CSdlHost::Impl::Frame(CFrameWnd* pFrame, BOOL bInput) {
     strScreenshot.clear();
   }
   SDL_RenderPresent(pRenderer);
+  if (bInput) pBars->RunChosen(pFrame);
 }

@@ -54,7 +54,8 @@ int CSdlMessageBox::Show(HWND, const char* text, const char* caption, UINT type)
   bool bDone = false;
   SdlModalWindow wnd;
   wnd.pszTitle = caption ? caption : "";
-  wnd.cx = std::clamp(static_cast<int>(nLongest) * 7 + 2 * kMargin, nButtons * (kButton + 8) + 2 * kMargin, 640);
+  wnd.cx =
+      std::clamp(static_cast<int>(nLongest) * 7 + 2 * kMargin, nButtons * (kButton + 8) + 2 * kMargin, 640);
   wnd.cy = static_cast<int>(nLines) * 13 + 3 * kMargin + kRow;
   wnd.onCancel = [&] { bDone = true; };
   wnd.onEnter = [&] {

@@ -348,6 +348,13 @@ bool RouteToCapture(const SDL_Event& e) {
 
 // ---- The dialog renderer -----------------------------------------------------------------
 
+// A control's place in the dialog's client area, in pixels.
+RECT PixelRect(CWnd* pWnd) {
+  const RECT& t = pWnd->GetTemplateRect();  // left, top, width, height
+  return {DluX(t.left), DluY(t.top), std::max(DluX(t.left + t.right), DluX(t.left) + 4),
+          std::max(DluY(t.top + t.bottom), DluY(t.top) + 4)};
+}
+
 class CDialogRenderer {
  public:
   explicit CDialogRenderer(CDialog& dlg) : m_dlg(dlg) {}
@@ -367,14 +374,10 @@ class CDialogRenderer {
     for (auto& action : actions)
       if (!m_dlg.IsEnded()) action();
   }
+  // Each control's id, kind, place, enabled flag and state (for test control).
+  void Describe(std::vector<SdlDialogControl>& controls) const;
 
  private:
-  // The control's place in the dialog's client area, in pixels.
-  static RECT PixelRect(CWnd* pWnd) {
-    const RECT& t = pWnd->GetTemplateRect();  // left, top, width, height
-    return {DluX(t.left), DluY(t.top), std::max(DluX(t.left + t.right), DluX(t.left) + 4),
-            std::max(DluY(t.top + t.bottom), DluY(t.top) + 4)};
-  }
   void Layout(SDL_Renderer* pRenderer);
   void DrawControl(CWnd* pWnd, SDL_Renderer* pRenderer, ImVec2 pos, ImVec2 size);
   void DrawStatic(CWnd* pWnd, ImVec2 pos, ImVec2 size);
@@ -425,6 +428,25 @@ void CDialogRenderer::Layout(SDL_Renderer* pRenderer) {
     if (it != m_placed.end() && std::memcmp(&it->second, &rc, sizeof rc) == 0) continue;
     m_placed[pWnd] = rc;
     pWnd->MoveWindow(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+  }
+}
+
+void CDialogRenderer::Describe(std::vector<SdlDialogControl>& controls) const {
+  for (CWnd* pWnd : m_dlg.GetControls()) {
+    if (!pWnd || !pWnd->IsWindow()) continue;
+    std::string state;
+    if (auto* pSlider = dynamic_cast<CSliderCtrl*>(pWnd))
+      state = std::to_string(pSlider->GetPos());
+    else if (auto* pCombo = dynamic_cast<CComboBox*>(pWnd))
+      state = std::to_string(pCombo->GetCurSel());
+    else if (auto* pList = dynamic_cast<CListCtrl*>(pWnd))
+      state = std::to_string(pList->GetSelectedItem());
+    else if (pWnd->GetKind() == ControlKind::CheckBox || pWnd->GetKind() == ControlKind::RadioButton)
+      state = std::to_string(dynamic_cast<CButton*>(pWnd) ? dynamic_cast<CButton*>(pWnd)->GetCheck() : 0);
+    else
+      state = pWnd->GetWindowText().str();
+    controls.push_back({pWnd->GetDlgCtrlID(), static_cast<int>(pWnd->GetKind()), PixelRect(pWnd),
+                        pWnd->IsWindowEnabled(), state});
   }
 }
 
@@ -731,6 +753,8 @@ class CSdlDialogHost final : public IDialogHost {
     wnd.onClose = [&] { renderer.ReleaseTextures(); };
     wnd.onMouse = [&](const SDL_Event& e, POINT pt) { return !dlg.IsEnded() && renderer.OnMouse(e, pt); };
     wnd.afterFrame = [&] { renderer.RunActions(); };
+    wnd.nTemplate = t.id;
+    wnd.describe = [&](std::vector<SdlDialogControl>& controls) { renderer.Describe(controls); };
     RunSdlModalWindow(wnd);
     // A window that could not be made leaves the dialog open: cancel it.
     if (!dlg.IsEnded()) dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
@@ -918,6 +942,16 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   }
   SDL_ShowCursor(nCursor);
   SDL_SetRelativeMouseMode(bRelative);
+}
+
+std::vector<SdlDialogInfo> GetSdlDialogs() {
+  std::vector<SdlDialogInfo> dialogs;
+  for (const ModalFrame& f : g_modalWindows) {
+    SdlDialogInfo info{f.pWindow, f.pWnd->nTemplate, {}};
+    if (f.pWnd->describe) f.pWnd->describe(info.controls);
+    dialogs.push_back(std::move(info));
+  }
+  return dialogs;
 }
 
 void InstallSdlDialogs(SDL_Window* pMainWindow, std::function<void()> drawMain) {

@@ -20,6 +20,8 @@
 #include <SDL.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -28,12 +30,21 @@
 // modal for pMainWindow; drawMain draws one picture of the main window without input.
 void InstallSdlDialogs(SDL_Window* pMainWindow, std::function<void()> drawMain);
 
+// A control of an open dialog, as GetSdlDialogs lists it.
+struct SdlDialogControl {
+  UINT nID;
+  int nKind;
+  RECT rc;
+  BOOL bEnabled;
+  std::string state;
+};
+
 // A modal SDL window drawn with ImGui (the dialogs, the common dialogs and the message
 // boxes): draw is called once per frame inside a full-window ImGui window with the
 // window's renderer and answers false once the window is to close; onCancel runs for Esc
 // and the close box, onEnter for Enter, onClose just before the renderer goes (to free
-// textures), onMouse for each mouse event of the window (and the pointer in screen coordinates) before ImGui
-// sees it, answering true when it took it; any may be empty.
+// textures), onMouse for each mouse event of the window (with the pointer in screen
+// coordinates) before ImGui sees it, answering true when it took it; any may be empty.
 struct SdlModalWindow {
   const char* pszTitle = "";
   int cx = 320, cy = 200;
@@ -43,5 +54,18 @@ struct SdlModalWindow {
   std::function<void()> onClose;
   std::function<bool(const SDL_Event&, POINT)> onMouse;
   std::function<void()> afterFrame;  // after each picture, outside the ImGui frame
+  UINT nTemplate = 0;                // a dialog's template id; 0 for the others
+  std::function<void(std::vector<SdlDialogControl>&)> describe;  // a dialog's controls
 };
 void RunSdlModalWindow(const SdlModalWindow& wnd);
+
+// The open modal windows, outermost first, for test control: each with its SDL window, its
+// dialog's template id (0 for the common dialogs and message boxes) and a dialog's controls:
+// id, kind (ControlKind), place in window pixels, enabled, and state (a trackbar's position,
+// a button's check, a list's selection, otherwise the text).
+struct SdlDialogInfo {
+  SDL_Window* pWindow;
+  UINT nTemplate;
+  std::vector<SdlDialogControl> controls;
+};
+std::vector<SdlDialogInfo> GetSdlDialogs();

@@ -210,12 +210,21 @@ void ClosePopupView(PopupView& v) {
   v = {};
 }
 
+// The keyboard stays with the innermost modal window while popups come and go (without a
+// window manager the focus would follow the pointer into a popup and be lost with it); the
+// keys reach a popup of the model through that window.
+void KeepKeyboard() {
+  if (!g_modalWindows.empty()) SDL_SetWindowInputFocus(g_modalWindows.back().pWindow);
+}
+
 void SyncPopups() {
   const std::vector<CWnd*> live = GetPopupWindows();
+  bool bChanged = false;
   for (auto it = g_popups.begin(); it != g_popups.end();) {
     if (std::find(live.begin(), live.end(), it->pWnd) == live.end()) {
       ClosePopupView(*it);
       it = g_popups.erase(it);
+      bChanged = true;
     } else {
       ++it;
     }
@@ -240,6 +249,7 @@ void SyncPopups() {
       }
       g_popups.push_back(v);
       it = std::prev(g_popups.end());
+      bChanged = true;
     } else if (rc.left != it->rc.left || rc.top != it->rc.top || rc.right != it->rc.right ||
                rc.bottom != it->rc.bottom) {
       SDL_SetWindowPosition(it->pWindow, rc.left, rc.top);
@@ -269,6 +279,7 @@ void SyncPopups() {
     SDL_RenderCopy(it->pRenderer, it->pTexture, nullptr, nullptr);
     SDL_RenderPresent(it->pRenderer);
   }
+  if (bChanged) KeepKeyboard();
 }
 
 bool IsPopupView(Uint32 nID) {
@@ -774,10 +785,19 @@ bool DrawModalFrame(const ModalFrame& f, bool bInput) {
   ImGui::SetCurrentContext(f.pContext);
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  ImGuiIO& io = ImGui::GetIO();
   if (!bInput) {
-    ImGuiIO& io = ImGui::GetIO();
     io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     for (bool& bDown : io.MouseDown) bDown = false;
+  } else if (!ImGui::IsMousePosValid()) {
+    // The backend finds the pointer only in the window SDL says has the mouse or the
+    // keyboard, which no window may be just after a popup went: the pointer over this one.
+    int gx = 0, gy = 0, x = 0, y = 0, cx = 0, cy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(f.pWindow, &x, &y);
+    SDL_GetWindowSize(f.pWindow, &cx, &cy);
+    if (gx >= x && gy >= y && gx < x + cx && gy < y + cy)
+      io.MousePos = ImVec2(static_cast<float>(gx - x), static_cast<float>(gy - y));
   }
   ImGui::NewFrame();
   ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -871,7 +891,12 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
       const bool bPopup = nID && IsPopupView(nID);
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) bFocusLost = true;
       // While a window of the model holds the mouse, every mouse event of ours is its.
-      if ((nID == nWindowID || bPopup) && RouteToCapture(e)) continue;
+      if ((nID == nWindowID || bPopup) && RouteToCapture(e)) {
+        // The release that ends a capture ends this batch too: ImGui, which never saw the
+        // button go down, gets a picture with it up before the next press reaches it.
+        if (e.type == SDL_MOUSEBUTTONUP) break;
+        continue;
+      }
       // Keys go to a popup window of the model while it has the focus.
       if ((nID == nWindowID || bPopup) &&
           (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT)) {

@@ -1,6 +1,7 @@
 // Brimwick: the program. The SDL host provides the window, the application object makes
 // the main frame (which builds the machine and restores "status.dat"), and the host's loop
 // runs until the main window is closed.
+#include "dialogs/DialogHooks.h"
 #include "platform/sdl/SdlDialogHost.h"
 #include "platform/sdl/SdlHost.h"
 #include "shell/Apple2App.h"
@@ -11,8 +12,10 @@ int main() {
   RegisterShellResources();
   CSdlHost host;
   if (!host.Init(FALSE)) return 1;
-  // Modal dialogs, each in a window of its own, and the file and colour pickers.
-  InstallSdlDialogs(host.GetWindow(), host.GetRenderer());
+  // Modal dialogs, each in a window of its own, and the file and colour pickers; the main
+  // window goes on drawing while one is open.
+  InstallSdlDialogs(host.GetWindow(), [&host] { host.DrawWithoutInput(); });
+  CDialogHooks::Install();
   if (!theApp.InitInstance()) {
     const int code = theApp.ExitInstance();
     host.Shutdown();

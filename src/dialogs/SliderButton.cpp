@@ -101,11 +101,17 @@ void wcSliderButton::SetValue(int nValue) {
 void wcSliderButton::OpenPopup(int x, int /*y: the popup hangs under the button*/) {
   m_nValue = ParseLeadingInt(GetWindowText().GetString());
   if (m_nValue < m_nMin || m_nValue > m_nMax) SetValue(std::clamp(m_nValue, m_nMin, m_nMax));
-  const RECT rc = {m_rcButton.left + m_ptOrigin.x, m_rcButton.top + m_ptOrigin.y,
-                   m_rcButton.right + m_ptOrigin.x, m_rcButton.bottom + m_ptOrigin.y};
+  // The button's rectangle goes to the screen as if it were in client coordinates.
+  RECT rc = m_rcButton;
+  ClientToScreen(&rc);
+  rc.top += m_rcClient.top;
+  rc.bottom += m_rcClient.top;
+  rc.left += m_rcClient.left;
+  rc.right += m_rcClient.left;
   DrawButton(BUTTON_PUSHED);
   if (m_pPopup) m_pPopup->Destroy();
   m_pPopup = new wcSliderPopup(x, rc.bottom, m_nValue, m_nMin, m_nMax, this);
+  if (!m_pPopup->IsWindow()) m_pPopup->Destroy();  // stays pushed until the next release
 }
 
 void wcSliderButton::DrawButton(int nState) {
@@ -124,7 +130,18 @@ void wcSliderButton::OnNcLButtonDown(POINT pt) {
   m_bTracking = TRUE;
   SetFocus();
   DrawButton(BUTTON_PUSHED);
-  OpenPopup(pt.x + m_ptOrigin.x, pt.y + m_ptOrigin.y);
+  RECT rcWindow;
+  GetWindowRect(&rcWindow);
+  OpenPopup(pt.x + rcWindow.left, pt.y + rcWindow.top);
+}
+
+void wcSliderButton::OnNcPaint(CCanvas& canvas) {
+  canvas.DrawEdge({0, 0, m_cx, m_cy}, EDGE_SUNKEN);
+  if (!IsWindowEnabled()) m_nState = BUTTON_DISABLED;
+  const UINT nState = m_nState == BUTTON_PUSHED     ? DFCS_PUSHED
+                      : m_nState == BUTTON_DISABLED ? DFCS_INACTIVE
+                                                    : 0;
+  canvas.DrawFrameControl(m_rcButton, DFC_SCROLL, DFCS_SCROLLDOWN | nState);
 }
 
 void wcSliderButton::OnMouseMove(POINT pt) {
@@ -158,6 +175,34 @@ LRESULT wcSliderButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       DrawButton(BUTTON_NORMAL);
       SendToParent(UM_SLIDERCLOSED, static_cast<int>(wParam));
       return 1;
+    case WM_NCCALCSIZE:
+      if (auto* pRect = reinterpret_cast<RECT*>(lParam)) {
+        const RECT whole = *pRect;
+        SetWindowSize(whole.right - whole.left, whole.bottom - whole.top);
+        *pRect = {whole.left + m_rcClient.left, whole.top + m_rcClient.top, whole.left + m_rcClient.right,
+                  whole.top + m_rcClient.bottom};
+      }
+      return 0;
+    case WM_NCHITTEST:
+      return OnNcHitTest({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCLBUTTONDOWN:
+      OnNcLButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_NCPAINT:
+      if (auto* pCanvas = reinterpret_cast<CCanvas*>(wParam)) OnNcPaint(*pCanvas);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove({GET_X_LPARAM(lParam) + m_rcClient.left, GET_Y_LPARAM(lParam) + m_rcClient.top});
+      return 0;
+    case WM_LBUTTONUP:
+      OnLButtonUp();
+      return 0;
+    case WM_MOVE: {
+      RECT rc;
+      GetWindowRect(&rc);
+      if (rc.right > rc.left && rc.bottom > rc.top) SetWindowSize(rc.right - rc.left, rc.bottom - rc.top);
+      return 0;
+    }
     default:
       return CEdit::WindowProc(message, wParam, lParam);
   }

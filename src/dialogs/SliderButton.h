@@ -12,8 +12,14 @@
 // SetValue (so the parent hears it twice, then the text change); UM_SLIDERCLOSED redraws
 // the drop button normal and is passed on. The owning dialog sets m_nMin and m_nMax, then
 // SetValue, and reads m_nValue.
+//
+// The drop button lives in the window's non-client area: the box answers WM_NCCALCSIZE
+// with its client rectangle, WM_NCHITTEST with HTBORDER over the button, opens the popup on
+// WM_NCLBUTTONDOWN there and paints its frame and the button on WM_NCPAINT; moving or
+// resizing the window (WM_MOVE) lays the strip out again.
 #pragma once
 
+#include "platform/Canvas.h"
 #include "platform/DataExchange.h"
 #include "platform/Edit.h"
 
@@ -21,10 +27,6 @@ class wcSliderPopup;
 
 constexpr UINT UM_SLIDERCHANGED = WM_USER + 1201;
 constexpr UINT UM_SLIDERCLOSED = WM_USER + 1202;
-
-// Non-client hit-test answers.
-constexpr UINT HTCLIENT = 1;
-constexpr UINT HTBORDER = 18;
 
 class wcSliderButton : public CEdit {
  public:
@@ -51,15 +53,14 @@ class wcSliderButton : public CEdit {
   void SetWindowSize(int cx, int cy);
   void RecalcFrame();
   RECT GetClientRect() const { return m_rcClient; }
-  // Where the window's top-left corner is on the screen.
-  void SetScreenOrigin(POINT pt) { m_ptOrigin = pt; }
 
   // Mouse input of the box (points relative to the window's top-left corner).
   UINT OnNcHitTest(POINT pt) const;
   void OnNcLButtonDown(POINT pt);
   void OnMouseMove(POINT pt);
   void OnLButtonUp();
-  void OnNcPaint() { DrawButton(IsWindowEnabled() ? BUTTON_NORMAL : BUTTON_DISABLED); }
+  // The frame and the drop button in its present state, into a canvas of the window's size.
+  void OnNcPaint(CCanvas& canvas);
 
   // The popup while it is open (it deletes itself when it closes).
   wcSliderPopup* GetPopup() const { return m_pPopup; }
@@ -80,13 +81,14 @@ class wcSliderButton : public CEdit {
   friend class wcSliderPopup;
   void OnChar(char c);
   void OnUpdate();
-  void OnPopupGone() { m_pPopup = nullptr; }
+  void OnPopupGone(wcSliderPopup* pPopup) {
+    if (m_pPopup == pPopup) m_pPopup = nullptr;
+  }
   void SendToParent(UINT message, int nValue);
 
   wcSliderPopup* m_pPopup = nullptr;
   int m_cx = 0, m_cy = 0;
   RECT m_rcClient = {};
-  POINT m_ptOrigin = {0, 0};
 };
 
 // Binds a box to the template's edit control nID (only while the box has no window).

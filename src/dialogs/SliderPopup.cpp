@@ -2,27 +2,21 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "dialogs/SliderButton.h"
 
 namespace {
-constexpr COLORREF BUTTON_FACE = RGB(240, 240, 240);
-constexpr COLORREF HIGHLIGHT = RGB(255, 255, 255);
-constexpr COLORREF SHADOW = RGB(160, 160, 160);
-constexpr COLORREF DARK_SHADOW = RGB(105, 105, 105);
 constexpr COLORREF TRACK_GREY = RGB(102, 102, 102);
 constexpr COLORREF BLACK = RGB(0, 0, 0);
 }  // namespace
-
-wcSliderPopup* wcSliderPopup::s_pCapture = nullptr;
 
 wcSliderPopup::wcSliderPopup(int x, int y, int nValue, int nMin, int nMax, wcSliderButton* pOwner) {
   Create(x, y, nValue, nMin, nMax, pOwner);
 }
 
 wcSliderPopup::~wcSliderPopup() {
-  if (s_pCapture == this) s_pCapture = nullptr;
-  if (m_pOwner) m_pOwner->OnPopupGone();
+  if (m_pOwner) m_pOwner->OnPopupGone(this);
 }
 
 int wcSliderPopup::ThumbOf(int nValue) const {
@@ -39,17 +33,25 @@ BOOL wcSliderPopup::Create(int x, int y, int nValue, int nMin, int nMax, wcSlide
   // The arrow keys step by a hundredth of the range, at least 1.
   m_nStep = std::max(1, (std::abs(nMax - nMin) + 99) / 100);
   const int t = ThumbOf(nValue);
-  m_ptWindow = {x - (t + TRACK_LEFT), y};
-  s_pCapture = this;
+  const RECT rc = {x - (t + TRACK_LEFT), y, x - (t + TRACK_LEFT) + WIDTH, y + HEIGHT};
+  if (!CWnd::Create(nullptr, "", WS_POPUP | WS_VISIBLE, rc, nullptr, 0)) return FALSE;
+  SetCapture();
+  SetFocus();
   m_nValue = nValue;
   m_nThumb = t;
   DrawSlider(m_nThumb);
   return TRUE;
 }
 
+POINT wcSliderPopup::GetPosition() const {
+  RECT rc;
+  GetWindowRect(&rc);
+  return {rc.left, rc.top};
+}
+
 void wcSliderPopup::DrawSlider(int nThumb) {
   CCanvas& c = m_canvas;
-  c.FillRect({0, 0, WIDTH, HEIGHT}, BUTTON_FACE);
+  c.FillRect({0, 0, WIDTH, HEIGHT}, GetSysColor(COLOR_BTNFACE));
   c.Line(TRACK_LEFT, 6, TRACK_LEFT + 100, 6, TRACK_GREY);
   c.Line(TRACK_LEFT, 7, TRACK_LEFT + 100, 7, BLACK);
   const int t = nThumb;
@@ -58,18 +60,17 @@ void wcSliderPopup::DrawSlider(int nThumb) {
   c.Line(t + 7, 14, t + 17, 14, BLACK);
   c.Line(t + 17, 14, t + 12, 8, BLACK);
   c.Line(t + 12, 8, t + 7, 14, BLACK);
-  // Raised edge.
-  c.Line(0, HEIGHT - 1, 0, 0, HIGHLIGHT);
-  c.Line(0, 0, WIDTH - 1, 0, HIGHLIGHT);
-  c.Line(WIDTH - 1, 0, WIDTH - 1, HEIGHT - 1, DARK_SHADOW);
-  c.Line(0, HEIGHT - 1, WIDTH, HEIGHT - 1, DARK_SHADOW);
-  c.Line(WIDTH - 2, 1, WIDTH - 2, HEIGHT - 2, SHADOW);
-  c.Line(1, HEIGHT - 2, WIDTH - 1, HEIGHT - 2, SHADOW);
+  c.DrawEdge({0, 0, WIDTH, HEIGHT}, EDGE_RAISED);
 }
 
 void wcSliderPopup::OnPaint() {
   DrawSlider(m_nThumb);
-  s_pCapture = this;
+  m_canvas.DrawEdge({0, 0, WIDTH, HEIGHT}, EDGE_RAISED);
+  SetCapture();
+}
+
+void wcSliderPopup::OnKillFocus() {
+  if (HasCapture()) ReleaseCapture();
 }
 
 void wcSliderPopup::OnMouseMove(int x, BOOL bLeftDown) {
@@ -80,7 +81,7 @@ void wcSliderPopup::OnMouseMove(int x, BOOL bLeftDown) {
   DrawSlider(m_nThumb);
   if (m_pOwner)
     m_pOwner->SendMessage(UM_SLIDERCHANGED, static_cast<WPARAM>(static_cast<LPARAM>(m_nValue)), 0);
-  s_pCapture = this;
+  if (IsWindow()) SetCapture();
 }
 
 void wcSliderPopup::OnKeyDown(UINT nKey) {
@@ -113,12 +114,49 @@ void wcSliderPopup::Changed() {
 }
 
 void wcSliderPopup::Close() {
-  if (s_pCapture == this) s_pCapture = nullptr;
+  if (HasCapture()) ReleaseCapture();
   if (m_pOwner) m_pOwner->SendMessage(UM_SLIDERCLOSED, static_cast<WPARAM>(static_cast<LPARAM>(m_nValue)), 0);
-  delete this;
+  DestroyWindow();  // deletes the object (WM_NCDESTROY)
 }
 
 void wcSliderPopup::Destroy() {
+  if (m_pOwner) m_pOwner->OnPopupGone(this);
   m_pOwner = nullptr;
-  delete this;
+  if (!DestroyWindow()) delete this;  // a popup whose window could not be made
+}
+
+LRESULT wcSliderPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      BeginPaint();
+      OnPaint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // painted whole from the canvas
+    case WM_PRINTCLIENT:
+      if (auto* pCanvas = reinterpret_cast<CCanvas*>(wParam))
+        for (int y = 0; y < HEIGHT; ++y)
+          for (int x = 0; x < WIDTH; ++x) pCanvas->SetPixel(x, y, m_canvas.GetPixel(x, y));
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(GET_X_LPARAM(lParam), (wParam & MK_LBUTTON) != 0);
+      return 0;
+    case WM_LBUTTONUP:
+      OnLButtonUp();
+      return 0;
+    case WM_KEYDOWN:
+      OnKeyDown(static_cast<UINT>(wParam));
+      return 0;
+    case WM_KILLFOCUS:
+      OnKillFocus();
+      return 0;
+    case WM_ACTIVATEAPP:
+      OnActivateApp(static_cast<BOOL>(wParam));
+      return 0;
+    case WM_NCDESTROY:
+      delete this;
+      return 0;
+    default:
+      return CWnd::WindowProc(message, wParam, lParam);
+  }
 }

@@ -36,6 +36,7 @@ void Offset(RECT& r, LONG dx, LONG dy) {
 }  // namespace
 
 CWnd* CWnd::s_pFocus = nullptr;
+CWnd* CWnd::s_pCapture = nullptr;
 
 CWnd::~CWnd() { CWnd::DestroyWindow(); }
 
@@ -77,6 +78,22 @@ void CWnd::SetFocus() {
   SendMessage(WM_SETFOCUS);
 }
 
+CWnd* CWnd::SetCapture() {
+  CWnd* pOld = s_pCapture;
+  if (pOld == this) return pOld;
+  s_pCapture = this;
+  if (pOld) pOld->SendMessage(WM_CAPTURECHANGED, 0, 0);
+  return pOld;
+}
+
+BOOL ReleaseCapture() {
+  CWnd* pOld = CWnd::GetCapture();
+  if (!pOld) return TRUE;
+  CWnd::s_pCapture = nullptr;
+  pOld->SendMessage(WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
 void CWnd::NotifyParent(UINT nCode) {
   if (OnReflect(nCode)) return;
   CWnd* pParent = GetParent();
@@ -113,12 +130,17 @@ BOOL CWnd::DestroyWindow() {
   }
   for (CWnd* child : children) child->DestroyWindow();
   if (s_pFocus == this) s_pFocus = nullptr;
+  if (s_pCapture == this) s_pCapture = nullptr;
   SendMessage(WM_DESTROY);
-  std::lock_guard lock(g_windowMutex);
-  g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), this), g_windows.end());
-  m_hWnd = nullptr;
-  m_pParent = nullptr;
-  m_timers.clear();
+  {
+    std::lock_guard lock(g_windowMutex);
+    g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), this), g_windows.end());
+    m_hWnd = nullptr;
+    m_pParent = nullptr;
+    m_timers.clear();
+  }
+  // The last message: a window that owns itself may delete itself here.
+  SendMessage(WM_NCDESTROY);
   return TRUE;
 }
 
@@ -259,6 +281,14 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM) {
 BOOL IsWindow(HWND hWnd) {
   std::lock_guard lock(g_windowMutex);
   return hWnd && IsLiveLocked(hWnd);
+}
+
+std::vector<CWnd*> GetPopupWindows() {
+  std::lock_guard lock(g_windowMutex);
+  std::vector<CWnd*> popups;
+  for (CWnd* w : g_windows)
+    if (w->GetStyle() & WS_POPUP) popups.push_back(w);
+  return popups;
 }
 
 BOOL GetClientRectOnScreen(HWND hWnd, RECT* pRect) {

@@ -39,6 +39,37 @@ constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_NCDESTROY = 0x0082;
+constexpr UINT WM_NCCALCSIZE = 0x0083;  // lParam: RECT* the window's rectangle in, the client's out
+constexpr UINT WM_NCHITTEST = 0x0084;   // lParam: the point relative to the window's corner
+constexpr UINT WM_NCPAINT = 0x0085;     // wParam: CCanvas* of the window's size
+constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
+constexpr UINT WM_ACTIVATEAPP = 0x001C;     // wParam: TRUE when the application becomes active
+constexpr UINT WM_PRINTCLIENT = 0x0318;     // wParam: CCanvas* of the client's size to draw into
+constexpr UINT WM_CAPTURECHANGED = 0x0215;  // to the window that loses the mouse capture
+
+// Mouse messages: lParam holds the point (client coordinates, or relative to the window's
+// corner for the non-client ones), wParam the buttons held.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr LPARAM MAKELPARAM(int x, int y) {
+  return static_cast<LPARAM>((static_cast<DWORD>(x) & 0xFFFF) | ((static_cast<DWORD>(y) & 0xFFFF) << 16));
+}
+constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<short>(LOWORD(static_cast<DWORD>(l))); }
+constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<short>(HIWORD(static_cast<DWORD>(l))); }
+
+// Non-client hit-test answers.
+constexpr UINT HTNOWHERE = 0;
+constexpr UINT HTCLIENT = 1;
+constexpr UINT HTBORDER = 18;
+
+// Virtual keys of WM_KEYDOWN.
+constexpr UINT VK_RETURN = 0x0D;
+constexpr UINT VK_ESCAPE = 0x1B;
+constexpr UINT VK_SPACE = 0x20;
+constexpr UINT VK_LEFT = 0x25;
+constexpr UINT VK_UP = 0x26;
+constexpr UINT VK_RIGHT = 0x27;
+constexpr UINT VK_DOWN = 0x28;
 
 // Notification codes (high word of WM_COMMAND's wParam).
 constexpr UINT BN_CLICKED = 0;
@@ -48,6 +79,7 @@ constexpr UINT EN_UPDATE = 0x0400;
 
 constexpr WPARAM MAKEWPARAM(UINT lo, UINT hi) { return (lo & 0xFFFF) | ((hi & 0xFFFF) << 16); }
 
+constexpr DWORD WS_POPUP = 0x80000000;  // a top-level window drawn by its owner (WM_PRINTCLIENT)
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_BORDER = 0x00800000;
@@ -121,6 +153,10 @@ class CWnd : public CObject {
   BOOL IsWindowVisible() const { return m_bVisible; }
   void SetFocus();
   static CWnd* GetFocus() { return s_pFocus; }
+  // Mouse capture: the host sends every mouse message to the capturing window, wherever
+  // the pointer is. Taking it from another window sends that one WM_CAPTURECHANGED.
+  CWnd* SetCapture();
+  static CWnd* GetCapture() { return s_pCapture; }
 
  protected:
   // A notification of this control that it handles itself; TRUE keeps it from the parent.
@@ -140,6 +176,7 @@ class CWnd : public CObject {
     DWORD due;    // window clock tick of the next WM_TIMER
   };
   friend void PostDueTimers();
+  friend BOOL ReleaseCapture();
   friend BOOL GetClientRectOnScreen(HWND hWnd, RECT* pRect);
   RECT ClientOnScreenLocked() const;
 
@@ -154,9 +191,14 @@ class CWnd : public CObject {
   BOOL m_bEnabled = TRUE;
   BOOL m_bVisible = TRUE;
   static CWnd* s_pFocus;
+  static CWnd* s_pCapture;
 };
 
 BOOL IsWindow(HWND hWnd);
+// Releases the mouse capture, whichever window holds it.
+BOOL ReleaseCapture();
+// The live top-level popup windows (WS_POPUP), oldest first, for the host to show.
+std::vector<CWnd*> GetPopupWindows();
 // The client area of a live window in desktop coordinates; FALSE for no such window.
 BOOL GetClientRectOnScreen(HWND hWnd, RECT* pRect);
 // Hands a posted message to its window; messages to windows that are gone are dropped (0).

@@ -4,6 +4,7 @@
 
 #include "dialogs/DlgConfigMockingBoard.h"
 #include "platform/DialogHost.h"
+#include "platform/SliderCtrl.h"
 
 namespace {
 
@@ -97,6 +98,75 @@ TEST(DlgConfigMockingBoardTest, SettersClampAndMuteTravels) {
   });
   dlg.DoModal();
   EXPECT_EQ(dlg.m_bMute, 0);
+}
+
+// The user's mouse on the trackbars, as the host delivers it: the control laid out in
+// pixels, a press on the thumb, moves with the button held (sent to whichever window holds
+// the capture) and the release.
+void Press(CWnd& w, int x, int y) { w.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y)); }
+void MoveHeld(int x, int y) {
+  ASSERT_NE(CWnd::GetCapture(), nullptr);
+  CWnd::GetCapture()->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+}
+void Release(int x, int y) {
+  ASSERT_NE(CWnd::GetCapture(), nullptr);
+  CWnd::GetCapture()->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+TEST(DlgConfigMockingBoardTest, TrackbarsAreDraggedWithTheMouse) {
+  // The volume trackbar dragged from the middle to the top (loudest), the balance thumb
+  // dragged past the right end: both follow the pointer while the button is held.
+  const Result r = RunBoard(15, 15, 2, [](D& d) {
+    CSliderCtrl& vol = d.m_sliderVolume;
+    vol.MoveWindow(60, 80, 22, 100);
+    RECT th = vol.GetThumbRect();
+    const int x = (th.left + th.right) / 2, y0 = (th.top + th.bottom) / 2;
+    Press(vol, x, y0);
+    EXPECT_EQ(CWnd::GetCapture(), &vol);
+    EXPECT_TRUE(vol.IsDragging());
+    MoveHeld(x + 40, y0 - 10);  // off the control sideways: still dragging
+    EXPECT_LT(vol.GetPos(), -15);
+    MoveHeld(x, -50);
+    EXPECT_EQ(vol.GetPos(), -27);
+    Release(x, -50);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    EXPECT_FALSE(vol.IsDragging());
+    vol.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, 90));  // no drag after the release
+    EXPECT_EQ(vol.GetPos(), -27);
+  });
+  EXPECT_EQ(r.left, 27);
+  EXPECT_EQ(r.right, 27);
+
+  const Result b = RunBoard(20, 20, 2, [](D& d) {
+    CSliderCtrl& bal = d.m_sliderBalance;
+    bal.MoveWindow(36, 40, 70, 21);
+    const RECT th = bal.GetThumbRect();
+    const int y = (th.top + th.bottom) / 2;
+    Press(bal, (th.left + th.right) / 2 + 2, y);  // grabbed off-centre
+    MoveHeld(bal.PixelOfPos(3) + 2, y);
+    EXPECT_EQ(bal.GetPos(), 3);
+    MoveHeld(500, y);
+    Release(500, y);
+    EXPECT_EQ(bal.GetPos(), 6);
+  });
+  EXPECT_EQ(b.right, 20);
+  EXPECT_EQ(b.left, 0);
+}
+
+TEST(DlgConfigMockingBoardTest, APressBesideTheThumbMovesAPageAndDragsNothing) {
+  RunBoard(20, 20, 2, [](D& d) {
+    CSliderCtrl& vol = d.m_sliderVolume;  // page size 4
+    vol.MoveWindow(60, 80, 22, 100);
+    const int before = vol.GetPos();
+    Press(vol, 11, vol.GetChannelRect().bottom - 1);
+    EXPECT_EQ(vol.GetPos(), before + 4);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    vol.SendMessage(WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(vol.GetPos(), before + 4);
+    vol.EnableWindow(FALSE);  // a disabled trackbar takes nothing
+    Press(vol, 11, 0);
+    EXPECT_EQ(vol.GetPos(), before + 4);
+  });
 }
 
 }  // namespace

@@ -124,8 +124,6 @@ BOOL CSdlCommonDialogs::GetOpenFileName(const char* pszFilter, CString& strPath)
   };
 
   SdlModalWindow wnd;
-  const std::string shot = SdlDialogScreenshotPath("open");
-  wnd.pszScreenshot = shot.empty() ? nullptr : shot.c_str();
   wnd.pszTitle = "Open";
   wnd.cx = 520;
   wnd.cy = 370;
@@ -189,8 +187,6 @@ COLORREF CSdlCommonDialogs::ChooseColor(COLORREF crInitial) {
                   static_cast<float>((crInitial >> 16) & 0xFF) / 255.0f};
   bool bDone = false, bOk = false;
   SdlModalWindow wnd;
-  const std::string shot = SdlDialogScreenshotPath("color");
-  wnd.pszScreenshot = shot.empty() ? nullptr : shot.c_str();
   wnd.pszTitle = "Color";
   wnd.cx = 420;
   wnd.cy = 330;
@@ -198,13 +194,25 @@ COLORREF CSdlCommonDialogs::ChooseColor(COLORREF crInitial) {
   wnd.onEnter = [&] { bOk = bDone = true; };
   wnd.draw = [&](SDL_Renderer*) {
     if (bDone) return false;
-    ImGui::SetCursorPos(ImVec2(8, 8));
-    ImGui::SetNextItemWidth(404);
+    // Laid out from the window's size: the picker's square, its hue bar and its preview
+    // column side by side, the RGB boxes under them, then OK and Cancel in the last row.
+    constexpr float kMargin = 8, kButton = 80;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 area = ImGui::GetIO().DisplaySize;
+    const float fh = ImGui::GetFrameHeight(), gap = style.ItemInnerSpacing.x;
+    const float cxBars = fh + gap, cxPreview = gap + 3 * fh;
+    const float cyBelow = style.ItemSpacing.y + fh;              // the RGB boxes
+    const float cyButtons = style.ItemSpacing.y + fh + kMargin;  // the last row
+    const float square = std::max(
+        fh, std::min(area.x - 2 * kMargin - cxBars - cxPreview, area.y - 2 * kMargin - cyBelow - cyButtons));
+    ImGui::SetCursorPos(ImVec2(kMargin, kMargin));
+    ImGui::SetNextItemWidth(square + cxBars);
     ImGui::ColorPicker3("##picker", rgb, ImGuiColorEditFlags_DisplayRGB | ImGuiColorEditFlags_InputRGB);
-    ImGui::SetCursorPosX(420 - 8 - 2 * 80 - 8);
-    if (ImGui::Button("OK", ImVec2(80, 0))) bOk = bDone = true;
+    ImGui::SetCursorPos(ImVec2(std::max(kMargin, area.x - kMargin - 2 * kButton - style.ItemSpacing.x),
+                               std::max(ImGui::GetCursorPosY(), area.y - kMargin - fh)));
+    if (ImGui::Button("OK", ImVec2(kButton, 0))) bOk = bDone = true;
     ImGui::SameLine();
-    if (ImGui::Button("Cancel", ImVec2(80, 0))) bDone = true;
+    if (ImGui::Button("Cancel", ImVec2(kButton, 0))) bDone = true;
     return !bDone;
   };
   RunSdlModalWindow(wnd);

@@ -1,21 +1,19 @@
 #include "platform/sdl/SdlDialogHost.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "dialogs/DialogHooks.h"
-#include "dialogs/SliderButton.h"
 #include "imgui.h"
 #include "imgui_impl_sdl.h"
 #include "imgui_impl_sdlrenderer.h"
 #include "platform/Button.h"
+#include "platform/Canvas.h"
 #include "platform/ComboBox.h"
 #include "platform/Dialog.h"
 #include "platform/DialogHost.h"
@@ -29,13 +27,21 @@
 namespace {
 
 SDL_Window* g_pMainWindow = nullptr;
-std::vector<SDL_Window*> g_modalWindows;  // innermost last
-const char* g_pszScreenshot = nullptr;
-UINT g_nClickId = 0;  // unattended runs: the outermost dialog clicks this control
+std::function<void()> g_drawMain;
+// A modal window open on the stack of nested loops.
+struct ModalFrame {
+  SDL_Window* pWindow;
+  SDL_Renderer* pRenderer;
+  ImGuiContext* pContext;
+  const SdlModalWindow* pWnd;
+};
+std::vector<ModalFrame> g_modalWindows;  // innermost last
 
-// Dialog units: 4 x 8 units are 7 x 13 pixels, the average character of ImGui's font.
-float DluX(LONG x) { return static_cast<float>(x) * 7.0f / 4.0f; }
-float DluY(LONG y) { return static_cast<float>(y) * 13.0f / 8.0f; }
+// Dialog units: 4 x 8 units are 9 x 13 pixels. ImGui's font is 7 x 13 for every
+// character; more than that per unit keeps the templates' texts, made for a narrower
+// proportional font, inside their boxes (a drop-down list's text beside its arrow too).
+int DluX(LONG x) { return static_cast<int>((x * 9 + 2) / 4); }
+int DluY(LONG y) { return static_cast<int>((y * 13 + 4) / 8); }
 
 // The window an event belongs to; 0 for events of no window.
 Uint32 EventWindow(const SDL_Event& e) {
@@ -74,16 +80,6 @@ BOOL IsInputEvent(const SDL_Event& e) {
       return TRUE;
     default:
       return FALSE;
-  }
-}
-
-void SaveScreenshot(SDL_Renderer* pRenderer, const char* pszPath) {
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(pRenderer, &w, &h);
-  if (SDL_Surface* pShot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888)) {
-    if (SDL_RenderReadPixels(pRenderer, nullptr, SDL_PIXELFORMAT_RGB888, pShot->pixels, pShot->pitch) == 0)
-      SDL_SaveBMP(pShot, pszPath);
-    SDL_FreeSurface(pShot);
   }
 }
 
@@ -145,49 +141,334 @@ int EditCallback(ImGuiInputTextCallbackData* d) {
   return 0;
 }
 
+// ---- Model-drawn pictures ------------------------------------------------------------------
+
+// A canvas shown as a streaming texture, kept from pass to pass.
+class CCanvasTexture {
+ public:
+  CCanvasTexture() = default;
+  CCanvasTexture(const CCanvasTexture&) = delete;
+  CCanvasTexture& operator=(const CCanvasTexture&) = delete;
+  ~CCanvasTexture() { Release(); }
+
+  SDL_Texture* Upload(SDL_Renderer* pRenderer, const CCanvas& canvas) {
+    const int cx = canvas.GetWidth(), cy = canvas.GetHeight();
+    if (cx <= 0 || cy <= 0) return nullptr;
+    if (!m_pTexture || m_cx != cx || m_cy != cy) {
+      Release();
+      m_pTexture = SDL_CreateTexture(pRenderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, cx, cy);
+      m_cx = cx;
+      m_cy = cy;
+    }
+    if (m_pTexture) SDL_UpdateTexture(m_pTexture, nullptr, canvas.GetBits(), cx * 4);
+    return m_pTexture;
+  }
+  void Release() {
+    if (m_pTexture) SDL_DestroyTexture(m_pTexture);
+    m_pTexture = nullptr;
+  }
+
+ private:
+  SDL_Texture* m_pTexture = nullptr;
+  int m_cx = 0, m_cy = 0;
+};
+
+bool PtIn(const RECT& rc, POINT pt) {
+  return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
+}
+
+// The client rectangle of a control whose window is cx x cy: what it answers to
+// WM_NCCALCSIZE (relative to the window's corner); the whole window when it has no
+// non-client area of its own.
+RECT NcClient(CWnd* pWnd, int cx, int cy) {
+  RECT rc = {0, 0, cx, cy};
+  pWnd->SendMessage(WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&rc));
+  return rc;
+}
+
+bool HasNcArea(const RECT& client, int cx, int cy) {
+  return client.left != 0 || client.top != 0 || client.right != cx || client.bottom != cy;
+}
+
+// ---- Popup windows of the model ------------------------------------------------------------
+
+// Every top-level popup window of the model (WS_POPUP) in a borderless SDL window at its
+// place, painted from the canvas it draws into.
+struct PopupView {
+  CWnd* pWnd = nullptr;
+  SDL_Window* pWindow = nullptr;
+  SDL_Renderer* pRenderer = nullptr;
+  SDL_Texture* pTexture = nullptr;
+  RECT rc = {};
+};
+std::vector<PopupView> g_popups;
+
+void ClosePopupView(PopupView& v) {
+  if (v.pTexture) SDL_DestroyTexture(v.pTexture);
+  if (v.pRenderer) SDL_DestroyRenderer(v.pRenderer);
+  if (v.pWindow) SDL_DestroyWindow(v.pWindow);
+  v = {};
+}
+
+// The keyboard stays with the innermost modal window while popups come and go (without a
+// window manager the focus would follow the pointer into a popup and be lost with it); the
+// keys reach a popup of the model through that window.
+void KeepKeyboard() {
+  if (!g_modalWindows.empty()) SDL_SetWindowInputFocus(g_modalWindows.back().pWindow);
+}
+
+void SyncPopups() {
+  const std::vector<CWnd*> live = GetPopupWindows();
+  bool bChanged = false;
+  for (auto it = g_popups.begin(); it != g_popups.end();) {
+    if (std::find(live.begin(), live.end(), it->pWnd) == live.end()) {
+      ClosePopupView(*it);
+      it = g_popups.erase(it);
+      bChanged = true;
+    } else {
+      ++it;
+    }
+  }
+  for (CWnd* pWnd : live) {
+    if (!pWnd->IsWindowVisible()) continue;
+    RECT rc;
+    pWnd->GetWindowRect(&rc);
+    const int cx = std::max<int>(1, rc.right - rc.left), cy = std::max<int>(1, rc.bottom - rc.top);
+    auto it =
+        std::find_if(g_popups.begin(), g_popups.end(), [&](const PopupView& v) { return v.pWnd == pWnd; });
+    if (it == g_popups.end()) {
+      PopupView v;
+      v.pWnd = pWnd;
+      v.rc = rc;
+      v.pWindow = SDL_CreateWindow(
+          "", rc.left, rc.top, cx, cy,
+          SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
+      if (v.pWindow) {
+        v.pRenderer = SDL_CreateRenderer(v.pWindow, -1, 0);
+        if (!v.pRenderer) v.pRenderer = SDL_CreateRenderer(v.pWindow, -1, SDL_RENDERER_SOFTWARE);
+      }
+      g_popups.push_back(v);
+      it = std::prev(g_popups.end());
+      bChanged = true;
+    } else if (rc.left != it->rc.left || rc.top != it->rc.top || rc.right != it->rc.right ||
+               rc.bottom != it->rc.bottom) {
+      SDL_SetWindowPosition(it->pWindow, rc.left, rc.top);
+      SDL_SetWindowSize(it->pWindow, cx, cy);
+      it->rc = rc;
+    }
+    if (!it->pRenderer) continue;
+    pWnd->UpdateWindow();
+    if (!IsWindow(pWnd)) continue;
+    CCanvas canvas(cx, cy);
+    canvas.FillRect({0, 0, cx, cy}, GetSysColor(COLOR_BTNFACE));
+    pWnd->SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(&canvas));
+    if (!it->pTexture) {
+      it->pTexture =
+          SDL_CreateTexture(it->pRenderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, cx, cy);
+    } else {
+      int w = 0, h = 0;
+      SDL_QueryTexture(it->pTexture, nullptr, nullptr, &w, &h);
+      if (w != cx || h != cy) {
+        SDL_DestroyTexture(it->pTexture);
+        it->pTexture =
+            SDL_CreateTexture(it->pRenderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, cx, cy);
+      }
+    }
+    if (!it->pTexture) continue;
+    SDL_UpdateTexture(it->pTexture, nullptr, canvas.GetBits(), cx * 4);
+    SDL_RenderCopy(it->pRenderer, it->pTexture, nullptr, nullptr);
+    SDL_RenderPresent(it->pRenderer);
+  }
+  if (bChanged) KeepKeyboard();
+}
+
+bool IsPopupView(Uint32 nID) {
+  for (const PopupView& v : g_popups)
+    if (v.pWindow && SDL_GetWindowID(v.pWindow) == nID) return true;
+  return false;
+}
+
+// The virtual key of the keys a popup window of the model handles; 0 for others.
+UINT VirtualKeyOf(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return VK_RETURN;
+    case SDLK_ESCAPE:
+      return VK_ESCAPE;
+    case SDLK_SPACE:
+      return VK_SPACE;
+    case SDLK_LEFT:
+      return VK_LEFT;
+    case SDLK_RIGHT:
+      return VK_RIGHT;
+    case SDLK_UP:
+      return VK_UP;
+    case SDLK_DOWN:
+      return VK_DOWN;
+    default:
+      return 0;
+  }
+}
+
+// The pointer of a mouse event in screen coordinates.
+POINT ScreenPoint(const SDL_Event& e) {
+  int x = 0, y = 0;
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      x = e.motion.x;
+      y = e.motion.y;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      x = e.button.x;
+      y = e.button.y;
+      break;
+    default:
+      break;
+  }
+  int wx = 0, wy = 0;
+  if (SDL_Window* pWindow = SDL_GetWindowFromID(EventWindow(e))) SDL_GetWindowPosition(pWindow, &wx, &wy);
+  return {x + wx, y + wy};
+}
+
+bool LeftHeld(const SDL_Event& e) {
+  if (e.type == SDL_MOUSEMOTION) return (e.motion.state & SDL_BUTTON_LMASK) != 0;
+  return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+}
+
+// Mouse input while a window of the model holds the capture: every mouse event goes to it
+// as a mouse message in its client coordinates. FALSE when nothing holds it.
+bool RouteToCapture(const SDL_Event& e) {
+  CWnd* pCapture = CWnd::GetCapture();
+  if (!pCapture || !IsWindow(pCapture)) return false;
+  if (e.type != SDL_MOUSEMOTION && e.type != SDL_MOUSEBUTTONDOWN && e.type != SDL_MOUSEBUTTONUP) return false;
+  if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) return true;
+  RECT rc;
+  if (!GetClientRectOnScreen(pCapture, &rc)) return false;
+  const POINT pt = ScreenPoint(e);
+  const LPARAM lParam = MAKELPARAM(pt.x - rc.left, pt.y - rc.top);
+  const bool bHeld = e.type == SDL_MOUSEBUTTONDOWN || (e.type == SDL_MOUSEMOTION && LeftHeld(e));
+  const WPARAM wParam = bHeld ? MK_LBUTTON : 0;
+  const UINT message = e.type == SDL_MOUSEMOTION       ? WM_MOUSEMOVE
+                       : e.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN
+                                                       : WM_LBUTTONUP;
+  pCapture->SendMessage(message, wParam, lParam);
+  return true;
+}
+
 // ---- The dialog renderer -----------------------------------------------------------------
+
+// A control's place in the dialog's client area, in pixels.
+RECT PixelRect(CWnd* pWnd) {
+  const RECT& t = pWnd->GetTemplateRect();  // left, top, width, height
+  return {DluX(t.left), DluY(t.top), std::max(DluX(t.left + t.right), DluX(t.left) + 4),
+          std::max(DluY(t.top + t.bottom), DluY(t.top) + 4)};
+}
 
 class CDialogRenderer {
  public:
   explicit CDialogRenderer(CDialog& dlg) : m_dlg(dlg) {}
-  ~CDialogRenderer() { ReleaseTextures(); }
   CDialogRenderer(const CDialogRenderer&) = delete;
   CDialogRenderer& operator=(const CDialogRenderer&) = delete;
 
   void Draw(SDL_Renderer* pRenderer);
-  void ReleaseTextures() {
-    for (auto& [pWnd, tex] : m_textures)
-      if (tex.pTexture) SDL_DestroyTexture(tex.pTexture);
-    m_textures.clear();
+  // A mouse event over the dialog (pt in its client coordinates): a press on a trackbar
+  // or on an edit box's non-client strip goes to the model. TRUE when it was taken.
+  bool OnMouse(const SDL_Event& e, POINT pt);
+  void ReleaseTextures() { m_textures.clear(); }
+  // What the user did in the last picture, done once its ImGui frame has ended: a click
+  // may open another dialog, whose loop draws this one too.
+  void RunActions() {
+    std::vector<std::function<void()>> actions;
+    actions.swap(m_actions);
+    for (auto& action : actions)
+      if (!m_dlg.IsEnded()) action();
   }
+  // Each control's id, kind, place, enabled flag and state (for test control).
+  void Describe(std::vector<SdlDialogControl>& controls) const;
 
  private:
-  struct Texture {
-    SDL_Texture* pTexture = nullptr;
-    int cx = 0, cy = 0;
-  };
-
+  void Layout(SDL_Renderer* pRenderer);
   void DrawControl(CWnd* pWnd, SDL_Renderer* pRenderer, ImVec2 pos, ImVec2 size);
   void DrawStatic(CWnd* pWnd, ImVec2 pos, ImVec2 size);
   void DrawGroupBox(CWnd* pWnd, ImVec2 pos, ImVec2 size);
   void DrawOwnerDraw(CButton* pButton, SDL_Renderer* pRenderer, ImVec2 size);
-  void DrawEdit(CEdit* pEdit, ImVec2 size);
+  void DrawEdit(CEdit* pEdit, SDL_Renderer* pRenderer, ImVec2 pos, ImVec2 size);
   void DrawCombo(CComboBox* pCombo, ImVec2 size);
   void DrawTrackbar(CSliderCtrl* pSlider, ImVec2 size);
   void DrawList(CListCtrl* pList, ImVec2 size);
 
+  void Later(std::function<void()> action) { m_actions.push_back(std::move(action)); }
+  // A click on a button: focus, then the model's click, once the frame has ended.
+  void ClickLater(CButton* pButton) {
+    Later([pButton] {
+      if (!pButton->IsWindow()) return;
+      pButton->SetFocus();
+      pButton->Click();
+    });
+  }
+
   CDialog& m_dlg;
-  std::map<CWnd*, Texture> m_textures;
-  std::map<CWnd*, bool> m_sliderOpen;
+  std::vector<std::function<void()>> m_actions;
+  std::map<CWnd*, CCanvasTexture> m_textures;
+  std::map<CWnd*, RECT> m_placed;
+  RECT m_rcDialog = {};
 };
 
+// The model's windows follow the SDL window: the dialog at the window's place on the
+// screen, each control at its template place.
+void CDialogRenderer::Layout(SDL_Renderer* pRenderer) {
+  SDL_Window* pWindow = SDL_RenderGetWindow(pRenderer);
+  int x = 0, y = 0, cx = 0, cy = 0;
+  if (pWindow) {
+    SDL_GetWindowPosition(pWindow, &x, &y);
+    SDL_GetWindowSize(pWindow, &cx, &cy);
+  }
+  const RECT rcDialog = {x, y, x + cx, y + cy};
+  if (std::memcmp(&rcDialog, &m_rcDialog, sizeof rcDialog) != 0) {
+    POINT origin = {0, 0};  // the parent's client corner: the dialog moves in its coordinates
+    if (CWnd* pParent = m_dlg.GetParent()) pParent->ClientToScreen(&origin);
+    m_dlg.MoveWindow(x - origin.x, y - origin.y, cx, cy, FALSE);
+    m_rcDialog = rcDialog;
+  }
+  for (CWnd* pWnd : m_dlg.GetControls()) {
+    if (!pWnd || !pWnd->IsWindow()) continue;
+    const RECT rc = PixelRect(pWnd);
+    auto it = m_placed.find(pWnd);
+    if (it != m_placed.end() && std::memcmp(&it->second, &rc, sizeof rc) == 0) continue;
+    m_placed[pWnd] = rc;
+    pWnd->MoveWindow(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+  }
+}
+
+void CDialogRenderer::Describe(std::vector<SdlDialogControl>& controls) const {
+  for (CWnd* pWnd : m_dlg.GetControls()) {
+    if (!pWnd || !pWnd->IsWindow()) continue;
+    std::string state;
+    if (auto* pSlider = dynamic_cast<CSliderCtrl*>(pWnd))
+      state = std::to_string(pSlider->GetPos());
+    else if (auto* pCombo = dynamic_cast<CComboBox*>(pWnd))
+      state = std::to_string(pCombo->GetCurSel());
+    else if (auto* pList = dynamic_cast<CListCtrl*>(pWnd))
+      state = std::to_string(pList->GetSelectedItem());
+    else if (pWnd->GetKind() == ControlKind::CheckBox || pWnd->GetKind() == ControlKind::RadioButton)
+      state = std::to_string(dynamic_cast<CButton*>(pWnd) ? dynamic_cast<CButton*>(pWnd)->GetCheck() : 0);
+    else
+      state = pWnd->GetWindowText().str();
+    controls.push_back({pWnd->GetDlgCtrlID(), static_cast<int>(pWnd->GetKind()), PixelRect(pWnd),
+                        pWnd->IsWindowEnabled(), state});
+  }
+}
+
 void CDialogRenderer::Draw(SDL_Renderer* pRenderer) {
+  Layout(pRenderer);
   for (CWnd* pWnd : m_dlg.GetControls()) {
     if (m_dlg.IsEnded()) return;
     if (!pWnd || !pWnd->IsWindow() || !pWnd->IsWindowVisible()) continue;
-    const RECT& rc = pWnd->GetTemplateRect();  // left, top, width, height
-    const ImVec2 pos(DluX(rc.left), DluY(rc.top));
-    const ImVec2 size(std::max(DluX(rc.right), 4.0f), std::max(DluY(rc.bottom), 4.0f));
+    const RECT rc = PixelRect(pWnd);
+    const ImVec2 pos(static_cast<float>(rc.left), static_cast<float>(rc.top));
+    const ImVec2 size(static_cast<float>(rc.right - rc.left), static_cast<float>(rc.bottom - rc.top));
     ImGui::PushID(pWnd);
     const bool bDisabled = !pWnd->IsWindowEnabled();
     if (bDisabled) ImGui::BeginDisabled();
@@ -196,6 +477,42 @@ void CDialogRenderer::Draw(SDL_Renderer* pRenderer) {
     if (bDisabled) ImGui::EndDisabled();
     ImGui::PopID();
   }
+}
+
+bool CDialogRenderer::OnMouse(const SDL_Event& e, POINT ptScreen) {
+  const POINT pt = {ptScreen.x - m_rcDialog.left, ptScreen.y - m_rcDialog.top};
+  const bool bPress = e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT;
+  const bool bRelease = e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT;
+  if (!bPress && !bRelease && e.type != SDL_MOUSEMOTION) return false;
+  const std::vector<CWnd*> controls = m_dlg.GetControls();
+  for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+    CWnd* pWnd = *it;
+    if (!pWnd || !pWnd->IsWindow() || !pWnd->IsWindowVisible()) continue;
+    const RECT rc = PixelRect(pWnd);
+    if (!PtIn(rc, pt)) continue;
+    const POINT local = {pt.x - rc.left, pt.y - rc.top};
+    if (pWnd->GetKind() == ControlKind::Trackbar) {
+      if (!bPress) return false;
+      if (pWnd->IsWindowEnabled())
+        pWnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(local.x, local.y));
+      return true;
+    }
+    if (pWnd->GetKind() != ControlKind::Edit) continue;
+    const RECT client = NcClient(pWnd, rc.right - rc.left, rc.bottom - rc.top);
+    if (!HasNcArea(client, rc.right - rc.left, rc.bottom - rc.top)) return false;
+    if (!bPress) {
+      // Over the box: its own tracking of the button.
+      const LPARAM l = MAKELPARAM(local.x - client.left, local.y - client.top);
+      pWnd->SendMessage(bRelease ? WM_LBUTTONUP : WM_MOUSEMOVE, LeftHeld(e) ? MK_LBUTTON : 0, l);
+      return false;
+    }
+    if (PtIn(client, local)) return false;
+    const LPARAM l = MAKELPARAM(local.x, local.y);
+    const LRESULT hit = pWnd->SendMessage(WM_NCHITTEST, 0, l);
+    if (hit != HTCLIENT && hit != HTNOWHERE) pWnd->SendMessage(WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), l);
+    return true;
+  }
+  return false;
 }
 
 void CDialogRenderer::DrawControl(CWnd* pWnd, SDL_Renderer* pRenderer, ImVec2 pos, ImVec2 size) {
@@ -213,32 +530,24 @@ void CDialogRenderer::DrawControl(CWnd* pWnd, SDL_Renderer* pRenderer, ImVec2 po
       if (bDefault) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
       const bool bClicked = ImGui::Button((label + "##b").c_str(), size);
       if (bDefault) ImGui::PopStyleVar();
-      if (bClicked && pButton) {
-        pWnd->SetFocus();
-        pButton->Click();
-      }
+      if (bClicked && pButton) ClickLater(pButton);
       return;
     }
     case ControlKind::CheckBox: {
       bool bChecked = pButton && pButton->GetCheck() == BST_CHECKED;
-      if (ImGui::Checkbox((label + "##c").c_str(), &bChecked) && pButton) {
-        pWnd->SetFocus();
-        pButton->Click();
-      }
+      if (ImGui::Checkbox((label + "##c").c_str(), &bChecked) && pButton) ClickLater(pButton);
       return;
     }
     case ControlKind::RadioButton:
       if (ImGui::RadioButton((label + "##r").c_str(), pButton && pButton->GetCheck() == BST_CHECKED) &&
-          pButton) {
-        pWnd->SetFocus();
-        pButton->Click();
-      }
+          pButton)
+        ClickLater(pButton);
       return;
     case ControlKind::OwnerDraw:
       if (pButton) DrawOwnerDraw(pButton, pRenderer, size);
       return;
     case ControlKind::Edit:
-      if (auto* pEdit = dynamic_cast<CEdit*>(pWnd)) DrawEdit(pEdit, size);
+      if (auto* pEdit = dynamic_cast<CEdit*>(pWnd)) DrawEdit(pEdit, pRenderer, pos, size);
       return;
     case ControlKind::ComboBox:
       if (auto* pCombo = dynamic_cast<CComboBox*>(pWnd)) DrawCombo(pCombo, size);
@@ -290,50 +599,44 @@ void CDialogRenderer::DrawGroupBox(CWnd* pWnd, ImVec2 pos, ImVec2 size) {
 }
 
 void CDialogRenderer::DrawOwnerDraw(CButton* pButton, SDL_Renderer* pRenderer, ImVec2 size) {
-  const int cx = static_cast<int>(size.x), cy = static_cast<int>(size.y);
-  CCanvas canvas(cx, cy);
+  CCanvas canvas(static_cast<int>(size.x), static_cast<int>(size.y));
   pButton->Paint(canvas);
-  Texture& tex = m_textures[pButton];
-  if (!tex.pTexture || tex.cx != cx || tex.cy != cy) {
-    if (tex.pTexture) SDL_DestroyTexture(tex.pTexture);
-    tex.pTexture = SDL_CreateTexture(pRenderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, cx, cy);
-    tex.cx = cx;
-    tex.cy = cy;
-  }
   const ImVec2 p0 = ImGui::GetCursorScreenPos();
-  if (ImGui::InvisibleButton("##od", size)) {
-    pButton->SetFocus();
-    pButton->Click();
-  }
-  if (!tex.pTexture) return;
-  SDL_UpdateTexture(tex.pTexture, nullptr, canvas.GetBits(), cx * 4);
-  ImGui::GetWindowDrawList()->AddImage(tex.pTexture, p0, ImVec2(p0.x + size.x, p0.y + size.y));
+  if (ImGui::InvisibleButton("##od", size)) ClickLater(pButton);
+  if (SDL_Texture* pTexture = m_textures[pButton].Upload(pRenderer, canvas))
+    ImGui::GetWindowDrawList()->AddImage(pTexture, p0, ImVec2(p0.x + size.x, p0.y + size.y));
 }
 
-void CDialogRenderer::DrawEdit(CEdit* pEdit, ImVec2 size) {
-  auto* pSlider = dynamic_cast<wcSliderButton*>(pEdit);
-  const float cxDrop = pSlider ? ImGui::GetFrameHeight() : 0.0f;
+void CDialogRenderer::DrawEdit(CEdit* pEdit, SDL_Renderer* pRenderer, ImVec2 pos, ImVec2 size) {
+  const int cx = static_cast<int>(size.x), cy = static_cast<int>(size.y);
+  const RECT client = NcClient(pEdit, cx, cy);
   char buf[512];
   std::snprintf(buf, sizeof buf, "%s", pEdit->GetWindowText().str().c_str());
-  ImGui::SetNextItemWidth(size.x - cxDrop);
+  if (!HasNcArea(client, cx, cy)) {
+    ImGui::SetNextItemWidth(size.x);
+    ImGui::InputText("##e", buf, sizeof buf, ImGuiInputTextFlags_CallbackEdit, &EditCallback, pEdit);
+    if (ImGui::IsItemActivated()) pEdit->SetFocus();
+    return;
+  }
+  // The box draws its own frame and non-client strip; the text goes in its client area.
+  CCanvas canvas(cx, cy);
+  canvas.FillRect({0, 0, cx, cy}, RGB(255, 255, 255));
+  pEdit->SendMessage(WM_NCPAINT, reinterpret_cast<WPARAM>(&canvas));
+  const ImVec2 p0 = ImGui::GetCursorScreenPos();
+  if (SDL_Texture* pTexture = m_textures[pEdit].Upload(pRenderer, canvas))
+    ImGui::GetWindowDrawList()->AddImage(pTexture, p0, ImVec2(p0.x + size.x, p0.y + size.y));
+  const float cyClient = static_cast<float>(client.bottom - client.top);
+  ImGui::SetCursorPos(
+      ImVec2(pos.x + static_cast<float>(client.left), pos.y + static_cast<float>(client.top)));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                      ImVec2(2.0f, std::max(0.0f, (cyClient - ImGui::GetFontSize()) / 2)));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(255, 255, 255, 255));
+  ImGui::SetNextItemWidth(static_cast<float>(client.right - client.left));
   ImGui::InputText("##e", buf, sizeof buf, ImGuiInputTextFlags_CallbackEdit, &EditCallback, pEdit);
   if (ImGui::IsItemActivated()) pEdit->SetFocus();
-  if (!pSlider) return;
-  // The drop button: a slider over the box's range.
-  ImGui::SameLine(0, 0);
-  if (ImGui::ArrowButton("##drop", ImGuiDir_Down)) ImGui::OpenPopup("##slider");
-  bool& bWasOpen = m_sliderOpen[pEdit];
-  const bool bOpen = ImGui::BeginPopup("##slider");
-  if (bOpen) {
-    int v = pSlider->m_nValue;
-    ImGui::SetNextItemWidth(160);
-    if (ImGui::SliderInt("##v", &v, pSlider->m_nMin, pSlider->m_nMax))
-      pSlider->SendMessage(UM_SLIDERCHANGED, static_cast<WPARAM>(static_cast<LPARAM>(v)), 0);
-    ImGui::EndPopup();
-  }
-  if (bWasOpen && !bOpen && pSlider->IsWindow())
-    pSlider->SendMessage(UM_SLIDERCLOSED, static_cast<WPARAM>(static_cast<LPARAM>(pSlider->m_nValue)), 0);
-  bWasOpen = bOpen;
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(2);
 }
 
 void CDialogRenderer::DrawCombo(CComboBox* pCombo, ImVec2 size) {
@@ -343,27 +646,58 @@ void CDialogRenderer::DrawCombo(CComboBox* pCombo, ImVec2 size) {
   if (!ImGui::BeginCombo("##cb", preview.c_str())) return;
   for (int i = 0; i < pCombo->GetCount(); ++i) {
     ImGui::PushID(i);
-    if (ImGui::Selectable(pCombo->GetLBText(i).str().c_str(), i == nCur)) {
-      pCombo->SetFocus();
-      pCombo->Select(i);
-    }
+    if (ImGui::Selectable(pCombo->GetLBText(i).str().c_str(), i == nCur))
+      Later([pCombo, i] {
+        if (!pCombo->IsWindow()) return;
+        pCombo->SetFocus();
+        pCombo->Select(i);
+      });
     ImGui::PopID();
   }
   ImGui::EndCombo();
 }
 
+// The trackbar as its geometry gives it: a sunken channel, the ticks and the thumb. The
+// mouse reaches it through OnMouse and the capture.
 void CDialogRenderer::DrawTrackbar(CSliderCtrl* pSlider, ImVec2 size) {
+  ImDrawList* pDraw = ImGui::GetWindowDrawList();
+  const ImVec2 o = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(size);
+  auto at = [&](LONG x, LONG y) { return ImVec2(o.x + static_cast<float>(x), o.y + static_cast<float>(y)); };
+  const bool bEnabled = pSlider->IsWindowEnabled() != FALSE;
+  const RECT ch = pSlider->GetChannelRect();
+  pDraw->AddRectFilled(at(ch.left, ch.top), at(ch.right, ch.bottom), IM_COL32(255, 255, 255, 255));
+  pDraw->AddLine(at(ch.left, ch.top), at(ch.right, ch.top), IM_COL32(160, 160, 160, 255));
+  pDraw->AddLine(at(ch.left, ch.top), at(ch.left, ch.bottom), IM_COL32(160, 160, 160, 255));
   const int nMin = pSlider->GetRangeMin(), nMax = pSlider->GetRangeMax();
-  if (pSlider->IsVertical()) {
-    // ImGui's vertical slider has its minimum at the bottom, the trackbar at the top.
-    int v = nMax + nMin - pSlider->GetPos();
-    if (ImGui::VSliderInt("##tb", size, &v, nMin, nMax, "")) pSlider->DragTo(nMax + nMin - v);
-  } else {
-    int v = pSlider->GetPos();
-    ImGui::SetNextItemWidth(size.x);
-    if (ImGui::SliderInt("##tb", &v, nMin, nMax, "")) pSlider->DragTo(v);
+  const int nFreq = std::max(1, pSlider->GetTicFreq());
+  if (pSlider->GetStyle() & TBS_AUTOTICKS) {
+    for (long long v = nMin; v <= nMax; v += nFreq) {
+      const int p = pSlider->PixelOfPos(static_cast<int>(v));
+      if (pSlider->IsVertical())
+        pDraw->AddLine(at(static_cast<LONG>(size.x) - 3, p), at(static_cast<LONG>(size.x) - 1, p),
+                       IM_COL32(0, 0, 0, 255));
+      else
+        pDraw->AddLine(at(p, static_cast<LONG>(size.y) - 3), at(p, static_cast<LONG>(size.y) - 1),
+                       IM_COL32(0, 0, 0, 255));
+    }
   }
-  if (ImGui::IsItemActivated()) pSlider->SetFocus();
+  RECT th = pSlider->GetThumbRect();
+  if (pSlider->GetStyle() & TBS_AUTOTICKS) {  // leave room for the ticks
+    if (pSlider->IsVertical())
+      th.right = std::max(th.left + 2, th.right - 3);
+    else
+      th.bottom = std::max(th.top + 2, th.bottom - 3);
+  }
+  const ImU32 face = !bEnabled               ? IM_COL32(225, 225, 225, 255)
+                     : pSlider->IsDragging() ? IM_COL32(204, 228, 247, 255)
+                                             : IM_COL32(240, 240, 240, 255);
+  pDraw->AddRectFilled(at(th.left, th.top), at(th.right, th.bottom), face);
+  pDraw->AddRect(at(th.left, th.top), at(th.right, th.bottom),
+                 bEnabled ? IM_COL32(60, 60, 60, 255) : IM_COL32(160, 160, 160, 255));
+  if (CWnd::GetFocus() == pSlider && bEnabled)
+    pDraw->AddRect(at(0, 0), at(static_cast<LONG>(size.x), static_cast<LONG>(size.y)),
+                   IM_COL32(120, 120, 120, 255));
 }
 
 void CDialogRenderer::DrawList(CListCtrl* pList, ImVec2 size) {
@@ -391,10 +725,12 @@ void CDialogRenderer::DrawList(CListCtrl* pList, ImVec2 size) {
       ImGui::TableSetColumnIndex(c);
       const CString text = pList->GetItemText(i, c);
       if (c == 0) {
-        if (ImGui::Selectable(text.str().c_str(), i == nSelected, ImGuiSelectableFlags_SpanAllColumns)) {
-          pList->SetFocus();
-          pList->SetSelectedItem(i);
-        }
+        if (ImGui::Selectable(text.str().c_str(), i == nSelected, ImGuiSelectableFlags_SpanAllColumns))
+          Later([pList, i] {
+            if (!pList->IsWindow()) return;
+            pList->SetFocus();
+            pList->SetSelectedItem(i);
+          });
       } else {
         ImGui::TextUnformatted(text.str().c_str());
       }
@@ -411,17 +747,12 @@ class CSdlDialogHost final : public IDialogHost {
   void RunModal(CDialog& dlg) override {
     const DialogTemplate& t = dlg.GetTemplate();
     CDialogRenderer renderer(dlg);
-    const std::string shot = SdlDialogScreenshotPath(std::to_string(t.id).c_str());
     SdlModalWindow wnd;
     wnd.pszTitle = t.caption ? t.caption : "";
-    wnd.cx = static_cast<int>(DluX(t.cx));
-    wnd.cy = static_cast<int>(DluY(t.cy));
-    int nFrame = 0;
-    const bool bClick = g_nClickId && g_modalWindows.empty();
+    wnd.cx = DluX(t.cx);
+    wnd.cy = DluY(t.cy);
     wnd.draw = [&](SDL_Renderer* pRenderer) {
       if (!dlg.IsEnded()) renderer.Draw(pRenderer);
-      if (bClick && ++nFrame == 3)
-        if (auto* pButton = dlg.GetItem<CButton>(g_nClickId)) pButton->Click();
       return !dlg.IsEnded();
     };
     wnd.onCancel = [&] {
@@ -431,7 +762,10 @@ class CSdlDialogHost final : public IDialogHost {
       if (!dlg.IsEnded()) dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
     };
     wnd.onClose = [&] { renderer.ReleaseTextures(); };
-    wnd.pszScreenshot = shot.empty() ? nullptr : shot.c_str();
+    wnd.onMouse = [&](const SDL_Event& e, POINT pt) { return !dlg.IsEnded() && renderer.OnMouse(e, pt); };
+    wnd.afterFrame = [&] { renderer.RunActions(); };
+    wnd.nTemplate = t.id;
+    wnd.describe = [&](std::vector<SdlDialogControl>& controls) { renderer.Describe(controls); };
     RunSdlModalWindow(wnd);
     // A window that could not be made leaves the dialog open: cancel it.
     if (!dlg.IsEnded()) dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
@@ -439,23 +773,85 @@ class CSdlDialogHost final : public IDialogHost {
   }
 };
 
+bool IsModalWindow(Uint32 nID) {
+  for (const ModalFrame& f : g_modalWindows)
+    if (SDL_GetWindowID(f.pWindow) == nID) return true;
+  return false;
+}
+
+// One picture of a modal window in its own ImGui context; bInput FALSE for the windows
+// beneath the innermost one, which see no mouse. Answers what the window's draw answers.
+bool DrawModalFrame(const ModalFrame& f, bool bInput) {
+  ImGui::SetCurrentContext(f.pContext);
+  ImGui_ImplSDLRenderer_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGuiIO& io = ImGui::GetIO();
+  if (!bInput) {
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    for (bool& bDown : io.MouseDown) bDown = false;
+  } else if (!ImGui::IsMousePosValid()) {
+    // The backend finds the pointer only in the window SDL says has the mouse or the
+    // keyboard, which no window may be just after a popup went: the pointer over this one.
+    int gx = 0, gy = 0, x = 0, y = 0, cx = 0, cy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(f.pWindow, &x, &y);
+    SDL_GetWindowSize(f.pWindow, &cx, &cy);
+    if (gx >= x && gy >= y && gx < x + cx && gy < y + cy)
+      io.MousePos = ImVec2(static_cast<float>(gx - x), static_cast<float>(gy - y));
+  }
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+  bool bOpen = true;
+  if (ImGui::Begin("##modal", nullptr,
+                   ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus))
+    bOpen = f.pWnd->draw(f.pRenderer);
+  ImGui::End();
+  ImGui::Render();
+  SDL_SetRenderDrawColor(f.pRenderer, 240, 240, 240, 255);
+  SDL_RenderClear(f.pRenderer);
+  ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  SDL_RenderPresent(f.pRenderer);
+  return bOpen;
+}
+
+// Where a window of cx x cy opens: centred on the main window while it is shown.
+SDL_Point CentredOnMain(int cx, int cy) {
+  SDL_Point at = {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED)};
+  if (!g_pMainWindow || !(SDL_GetWindowFlags(g_pMainWindow) & SDL_WINDOW_SHOWN)) return at;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(g_pMainWindow, &x, &y);
+  SDL_GetWindowSize(g_pMainWindow, &w, &h);
+  at.x = x + (w - cx) / 2;
+  at.y = y + (h - cy) / 2;
+  SDL_Rect bounds;
+  const int nDisplay = SDL_GetWindowDisplayIndex(g_pMainWindow);
+  if (nDisplay >= 0 && SDL_GetDisplayUsableBounds(nDisplay, &bounds) == 0) {
+    at.x = std::clamp(at.x, bounds.x, std::max(bounds.x, bounds.x + bounds.w - cx));
+    at.y = std::clamp(at.y, bounds.y, std::max(bounds.y, bounds.y + bounds.h - cy));
+  }
+  return at;
+}
+
 }  // namespace
 
 void RunSdlModalWindow(const SdlModalWindow& wnd) {
-  SDL_Window* pParent = g_modalWindows.empty() ? g_pMainWindow : g_modalWindows.back();
+  SDL_Window* pParent = g_modalWindows.empty() ? g_pMainWindow : g_modalWindows.back().pWindow;
   // The dialog needs the pointer: mouse capture is suspended while it is open.
   const SDL_bool bRelative = SDL_GetRelativeMouseMode();
   const int nCursor = SDL_ShowCursor(SDL_QUERY);
   SDL_SetRelativeMouseMode(SDL_FALSE);
   SDL_ShowCursor(SDL_ENABLE);
 
-  SDL_Window* pWindow =
-      SDL_CreateWindow(wnd.pszTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(wnd.cx, 80),
-                       std::max(wnd.cy, 40), SDL_WINDOW_ALLOW_HIGHDPI);
+  const int cx = std::max(wnd.cx, 80), cy = std::max(wnd.cy, 40);
+  const SDL_Point at = CentredOnMain(cx, cy);
+  SDL_Window* pWindow = SDL_CreateWindow(wnd.pszTitle, at.x, at.y, cx, cy, SDL_WINDOW_ALLOW_HIGHDPI);
   SDL_Renderer* pRenderer = nullptr;
   if (pWindow) {
     if (pParent) SDL_SetWindowModalFor(pWindow, pParent);
-    pRenderer = SDL_CreateRenderer(pWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+    // No wait for the vertical blank here: the main window's picture waits for it.
+    pRenderer = SDL_CreateRenderer(pWindow, -1, 0);
     if (!pRenderer) pRenderer = SDL_CreateRenderer(pWindow, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!pRenderer) {
@@ -481,17 +877,37 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1.0f);
   ImGui_ImplSDL2_InitForSDLRenderer(pWindow);
   ImGui_ImplSDLRenderer_Init(pRenderer);
-  g_modalWindows.push_back(pWindow);
+  g_modalWindows.push_back({pWindow, pRenderer, pContext, &wnd});
 
   const Uint32 nWindowID = SDL_GetWindowID(pWindow);
   std::vector<SDL_Event> deferred;  // other windows' events, for the outer loop
   bool bOpen = true;
-  int nFrame = 0;
   while (bOpen) {
     SDL_Event e;
+    bool bFocusLost = false;
     for (int bHave = SDL_WaitEventTimeout(&e, 15); bHave; bHave = SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) continue;
       const Uint32 nID = EventWindow(e);
+      const bool bPopup = nID && IsPopupView(nID);
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) bFocusLost = true;
+      // While a window of the model holds the mouse, every mouse event of ours is its.
+      if ((nID == nWindowID || bPopup) && RouteToCapture(e)) {
+        // The release that ends a capture ends this batch too: ImGui, which never saw the
+        // button go down, gets a picture with it up before the next press reaches it.
+        if (e.type == SDL_MOUSEBUTTONUP) break;
+        continue;
+      }
+      // Keys go to a popup window of the model while it has the focus.
+      if ((nID == nWindowID || bPopup) &&
+          (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT)) {
+        CWnd* pFocus = CWnd::GetFocus();
+        if (pFocus && (pFocus->GetStyle() & WS_POPUP)) {
+          if (e.type == SDL_KEYDOWN)
+            if (const UINT vk = VirtualKeyOf(e.key.keysym.sym)) pFocus->SendMessage(WM_KEYDOWN, vk);
+          continue;
+        }
+      }
+      if (bPopup) continue;
       if (nID != nWindowID) {
         // Input to the windows beneath is dropped, like their close boxes.
         if (IsInputEvent(e)) continue;
@@ -503,6 +919,10 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
         if (wnd.onCancel) wnd.onCancel();
         continue;
       }
+      if (wnd.onMouse &&
+          (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
+          wnd.onMouse(e, ScreenPoint(e)))
+        continue;
       ImGui_ImplSDL2_ProcessEvent(&e);
       if (e.type == SDL_KEYDOWN && !e.key.repeat &&
           !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
@@ -511,28 +931,24 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
         if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && wnd.onEnter) wnd.onEnter();
       }
     }
+    // The application lost the keyboard to another program: the model's popups close.
+    if (bFocusLost) {
+      SDL_Window* pFocus = SDL_GetKeyboardFocus();
+      const Uint32 nFocus = pFocus ? SDL_GetWindowID(pFocus) : 0;
+      if (!nFocus || (!IsModalWindow(nFocus) && !IsPopupView(nFocus) && pFocus != g_pMainWindow))
+        for (CWnd* pPopup : GetPopupWindows())
+          if (IsWindow(pPopup)) pPopup->SendMessage(WM_ACTIVATEAPP, FALSE);
+    }
     // The program's posted messages and timers go on while the dialog is open.
     if (!PumpMessages() && wnd.onCancel) wnd.onCancel();
 
-    ImGui_ImplSDLRenderer_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    if (ImGui::Begin("##modal", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus))
-      bOpen = wnd.draw(pRenderer);
-    ImGui::End();
-    ImGui::Render();
-    SDL_SetRenderDrawColor(pRenderer, 240, 240, 240, 255);
-    SDL_RenderClear(pRenderer);
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
-    if (wnd.pszScreenshot && ++nFrame == 5) {
-      SaveScreenshot(pRenderer, wnd.pszScreenshot);
-      if (wnd.onCancel) wnd.onCancel();
-    }
-    SDL_RenderPresent(pRenderer);
+    // The windows beneath go on drawing, the main window with the machine, each in its
+    // own ImGui context; then this one.
+    if (g_drawMain) g_drawMain();
+    for (std::size_t i = 0; i + 1 < g_modalWindows.size(); ++i) DrawModalFrame(g_modalWindows[i], false);
+    bOpen = DrawModalFrame(g_modalWindows.back(), true);
+    if (wnd.afterFrame) wnd.afterFrame();
+    SyncPopups();
   }
 
   if (wnd.onClose) wnd.onClose();
@@ -543,6 +959,7 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   ImGui::SetCurrentContext(pOuter);
   SDL_DestroyRenderer(pRenderer);
   SDL_DestroyWindow(pWindow);
+  SyncPopups();
   for (SDL_Event& e : deferred) SDL_PushEvent(&e);
   if (pParent) {
     SDL_RaiseWindow(pParent);
@@ -552,22 +969,21 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   SDL_SetRelativeMouseMode(bRelative);
 }
 
-std::string SdlDialogScreenshotPath(const char* pszTag) {
-  if (!g_pszScreenshot || !*g_pszScreenshot) return {};
-  std::string shot = g_pszScreenshot;
-  const std::size_t dot = shot.rfind('.');
-  shot.insert(dot == std::string::npos ? shot.size() : dot, std::string("-") + pszTag);
-  return shot;
+std::vector<SdlDialogInfo> GetSdlDialogs() {
+  std::vector<SdlDialogInfo> dialogs;
+  for (const ModalFrame& f : g_modalWindows) {
+    SdlDialogInfo info{f.pWindow, f.pWnd->nTemplate, {}};
+    if (f.pWnd->describe) f.pWnd->describe(info.controls);
+    dialogs.push_back(std::move(info));
+  }
+  return dialogs;
 }
 
-void InstallSdlDialogs(SDL_Window* pMainWindow, SDL_Renderer* /*pMainRenderer*/) {
+void InstallSdlDialogs(SDL_Window* pMainWindow, std::function<void()> drawMain) {
   g_pMainWindow = pMainWindow;
-  g_pszScreenshot = std::getenv("BRIMWICK_DIALOG_SCREENSHOT");
-  if (const char* pszClick = std::getenv("BRIMWICK_DIALOG_CLICK"))
-    g_nClickId = static_cast<UINT>(std::strtoul(pszClick, nullptr, 10));
+  g_drawMain = std::move(drawMain);
   static CSdlDialogHost host;
   static CSdlCommonDialogs common;
   SetDialogHost(&host);
   SetCommonDialogs(&common);
-  CDialogHooks::Install();
 }

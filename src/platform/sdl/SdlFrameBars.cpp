@@ -138,7 +138,17 @@ void CSdlFrameBars::DrawMenu(CFrameWnd* pFrame) {
     ImGui::EndMenu();
   }
   ImGui::EndMainMenuBar();
+  if (nChosen) m_nChosen = nChosen;
+}
+
+void CSdlFrameBars::RunChosen(CFrameWnd* pFrame) {
+  const UINT nChosen = m_nChosen, nClicked = m_nClicked;
+  CWnd* pBar = m_pToolBar;
+  m_nChosen = m_nClicked = 0;
+  m_pToolBar = nullptr;
   if (nChosen) pFrame->SendMessage(WM_COMMAND, nChosen, 0);
+  if (nClicked && IsWindow(pBar))
+    if (auto* pToolBar = dynamic_cast<CToolBar*>(pBar)) pToolBar->ClickButton(nClicked);
 }
 
 SDL_Texture* CSdlFrameBars::StripFor(const CBitmap* pStrip, bool bGrey) {
@@ -222,7 +232,10 @@ void CSdlFrameBars::DrawBars(CFrameWnd* pFrame, BOOL bNoHover) {
           }
         }
         pFrame->OnToolBarHover(nHover);
-        if (nClicked) pToolBar->ClickButton(nClicked);
+        if (nClicked) {
+          m_nClicked = nClicked;
+          m_pToolBar = pToolBar;
+        }
       } else if (auto* pStatus = dynamic_cast<CStatusBar*>(pBar)) {
         pStatus->UpdateWindow();
         const CBitmap picture = pStatus->GetPicture();

@@ -1,10 +1,11 @@
 // CSdlFrameBars: the frame's menu bar, toolbar and status bar, drawn with Dear ImGui from
 // the window model (menus as trees, toolbar buttons with their update state and their
 // pictures from the toolbar's strip, the status bar's picture as a texture). A chosen menu
-// item or toolbar button goes to the frame as its command. The keyboard reaches the menus:
-// Alt with a text's "&" letter opens a menu, and while one is open the letters choose its
-// entries (arrows, Enter and Esc are ImGui's keyboard navigation). UI thread only, inside
-// an ImGui frame.
+// item or toolbar button goes to the frame as its command once the ImGui frame has ended
+// (RunChosen), since a command may run a modal dialog whose loop goes on drawing this
+// window. The keyboard reaches the menus: Alt with a text's "&" letter opens a menu, and
+// while one is open the letters choose its entries (arrows, Enter and Esc are ImGui's
+// keyboard navigation). UI thread only, inside an ImGui frame.
 #pragma once
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 
 class CBitmap;
 class CFrameWnd;
+class CWnd;
 
 class CSdlFrameBars {
  public:
@@ -32,6 +34,8 @@ class CSdlFrameBars {
   BOOL OpenMenuByKey(CFrameWnd* pFrame, char chKey);
   // A letter while a menu is open: chooses its enabled entry with that "&" letter.
   void ChooseByKey(char chKey) { m_chChoose = chKey; }
+  // The command chosen in the last frame, if any; call after the frame's Render.
+  void RunChosen(CFrameWnd* pFrame);
 
  private:
   int m_nOpenRequest = -1;  // the menu to open at the next frame
@@ -45,4 +49,7 @@ class CSdlFrameBars {
   SDL_Texture* m_pStripTextures[2] = {};
   SDL_Texture* m_pStatusTexture = nullptr;
   SIZE m_sizeStatus = {};
+  UINT m_nChosen = 0;   // a menu item
+  UINT m_nClicked = 0;  // a toolbar button
+  CWnd* m_pToolBar = nullptr;
 };

@@ -60,6 +60,8 @@ struct CSdlHost::Impl {
   SDL_Texture* pPicture = nullptr;
   SIZE sizePicture = {};
   BOOL bImGui = FALSE;
+  ImGuiContext* pContext = nullptr;  // the main window's
+  CFrameWnd* pFrameRunning = nullptr;
   CSdlDisplay display;
   CSdlRawInput rawInput;
   CSdlJoystick joystick;
@@ -83,7 +85,7 @@ struct CSdlHost::Impl {
   void OnEvent(CFrameWnd* pFrame, const SDL_Event& e);
   void OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k);
   void DrawPicture(CFrameWnd* pFrame);
-  void Frame(CFrameWnd* pFrame);
+  void Frame(CFrameWnd* pFrame, BOOL bInput = TRUE);
 };
 
 CSdlHost::CSdlHost() : m_p(std::make_unique<Impl>()) {}
@@ -123,7 +125,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
   SetMessageBoxService(h.pMessageBox.get());
 
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  h.pContext = ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // no settings file: "status.dat" is the only one
   ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;  // menus: arrows, Enter, Esc
   ImGui::StyleColorsLight();
@@ -185,8 +187,20 @@ SDL_Window* CSdlHost::GetWindow() const { return m_p->pWindow; }
 
 SDL_Renderer* CSdlHost::GetRenderer() const { return m_p->pRenderer; }
 
+void CSdlHost::DrawWithoutInput() {
+  Impl& h = *m_p;
+  if (!h.pContext || !h.pFrameRunning || !IsWindow(h.pFrameRunning)) return;
+  ImGui::SetCurrentContext(h.pContext);
+  if (g_pObserver) g_pObserver->OnPass(*this, h.pFrameRunning);
+  if (!h.pFrameRunning || !IsWindow(h.pFrameRunning)) return;
+  ImGui::SetCurrentContext(h.pContext);
+  h.pFrameRunning->OnIdleUpdateCmdUI();
+  h.Frame(h.pFrameRunning, FALSE);
+}
+
 void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD)>& onIdle) {
   Impl& h = *m_p;
+  h.pFrameRunning = pFrame;
   const Uint32 start = SDL_GetTicks();
   BOOL bShown = FALSE;
   while (pFrame && IsWindow(pFrame) && !IsQuitPosted()) {
@@ -205,6 +219,7 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
     }
     h.Frame(pFrame);
   }
+  h.pFrameRunning = nullptr;
   SDL_HideWindow(h.pWindow);
 }
 
@@ -406,12 +421,18 @@ void CSdlHost::Impl::DrawPicture(CFrameWnd* pFrame) {
   SDL_RenderCopy(pRenderer, pPicture, nullptr, &dest);
 }
 
-void CSdlHost::Impl::Frame(CFrameWnd* pFrame) {
+void CSdlHost::Impl::Frame(CFrameWnd* pFrame, BOOL bInput) {
   if (CWnd* pPane = pFrame->GetMainPane()) pPane->UpdateWindow();
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
-  // Under mouse capture the pointer belongs to the emulation: nothing of the bars is under it.
-  if (bRelativeApplied) ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  // A window beneath a dialog sees no mouse (the backend polls it); under mouse capture the
+  // pointer belongs to the emulation, so nothing of the bars is under it.
+  if (!bInput || bRelativeApplied) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    if (!bInput)
+      for (bool& bDown : io.MouseDown) bDown = false;
+  }
   ImGui::NewFrame();
   if (!bFullApplied) {
     pBars->DrawMenu(pFrame);
@@ -433,4 +454,5 @@ void CSdlHost::Impl::Frame(CFrameWnd* pFrame) {
     strScreenshot.clear();
   }
   SDL_RenderPresent(pRenderer);
+  if (bInput) pBars->RunChosen(pFrame);
 }

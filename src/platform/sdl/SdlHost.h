@@ -47,6 +47,10 @@ class CSdlHost {
   // The message loop, until the main window is destroyed. onIdle, when given, is called
   // once per pass with the milliseconds since the loop began.
   void Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD)>& onIdle = {});
+  // One pass of the main window's drawing, taking no input: the picture, the menu bar and
+  // the status bar as they stand (a modal dialog's loop calls it while the main window is
+  // beneath). Leaves the main ImGui context current. Nothing before Run.
+  void DrawWithoutInput();
   // Writes what the window shows next as a BMP file.
   void RequestScreenshot(const char* pszPath);
   // Pictures presented so far.

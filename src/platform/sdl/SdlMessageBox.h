@@ -1,6 +1,6 @@
-// CSdlMessageBox: the message-box service of the SDL host. A box is an SDL message box
-// over the main window; in a quiet run (no one to answer) it is written to the standard
-// error stream and answered with its first button.
+// CSdlMessageBox: the message-box service of the SDL host. A box is a modal window of
+// the dialog host (RunSdlModalWindow), centred on the main window; in a quiet run (no one to answer) it is
+// written to the standard error stream and answered with its first button.
 #pragma once
 
 #include <SDL.h>

@@ -17,6 +17,7 @@
 
 #include "core/AppleClock.h"
 #include "platform/FrameWnd.h"
+#include "platform/sdl/SdlDialogHost.h"
 #include "shell/MainFrame.h"
 
 namespace {
@@ -333,6 +334,38 @@ std::string CTestControl::Do(CSdlHost& host, CFrameWnd* pFrame, const std::vecto
                     (pScreen->GetScanLine() ? "1" : "0") + " " + Hex(pScreen->GetHSB()) + " " +
                     Hex(pScreen->GetMonoColor()) + " " + Hex(pScreen->GetGreenColor());
     for (int i = 0; i < CMonitor::PALETTE_SIZE; ++i) s += " " + Hex(pScreen->GetCustomPalette()[i]);
+    return s;
+  }
+  if (c == "dialogs") {
+    // The open modal windows, outermost first, separated by " | ": X window id, template id
+    // (0: a common dialog or message box), x y cx cy of the window on the screen, then each
+    // control as ";id,kind,left,top,right,bottom,enabled,state" (window pixels; spaces in
+    // the state become '_').
+    std::string s = "ok";
+    bool bFirst = true;
+    for (const SdlDialogInfo& d : GetSdlDialogs()) {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      unsigned long xid = 0;
+      if (SDL_GetWindowWMInfo(d.pWindow, &info) && info.subsystem == SDL_SYSWM_X11)
+        xid = static_cast<unsigned long>(info.info.x11.window);
+      int x = 0, y = 0, cx = 0, cy = 0;
+      SDL_GetWindowPosition(d.pWindow, &x, &y);
+      SDL_GetWindowSize(d.pWindow, &cx, &cy);
+      s += bFirst ? " " : " | ";
+      bFirst = false;
+      s += std::to_string(xid) + " " + std::to_string(d.nTemplate) + " " + std::to_string(x) + " " +
+           std::to_string(y) + " " + std::to_string(cx) + " " + std::to_string(cy);
+      for (const SdlDialogControl& ctl : d.controls) {
+        std::string state = ctl.state;
+        for (char& ch : state)
+          if (ch == ' ' || ch == '|' || ch == ';') ch = '_';
+        s += ";" + std::to_string(ctl.nID) + "," + std::to_string(ctl.nKind) + "," +
+             std::to_string(ctl.rc.left) + "," + std::to_string(ctl.rc.top) + "," +
+             std::to_string(ctl.rc.right) + "," + std::to_string(ctl.rc.bottom) + "," +
+             (ctl.bEnabled ? "1" : "0") + "," + state;
+      }
+    }
     return s;
   }
   if (c == "window") {

@@ -1,0 +1,312 @@
+// Dialogs as the user meets them: opened from the keyboard or the menu, one control of
+// each kind worked with the mouse (a click, a trackbar dragged, the slider popup's thumb
+// dragged, typing in an edit box), OK applying and Cancel restoring, and the main window
+// presenting pictures all the while.
+#include <sstream>
+
+#include "rig/Rig.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Template ids and control ids of the dialogs (src/dialogs/*.h).
+constexpr unsigned IDD_CONFIGURE = 157, IDD_COLOR = 135, IDD_CONFIG_DISK = 132, IDD_MOCKINGBOARD = 152;
+constexpr unsigned IDD_DEBUG = 130;
+constexpr unsigned IDOK = 1, IDCANCEL = 2;
+constexpr unsigned IDC_DISK1_PATH = 1010;
+constexpr unsigned IDC_MASTER_VOLUME = 1023, IDC_KEY_DELAY = 1068, IDC_COLOR_SETTING = 1109;
+constexpr unsigned IDC_SETUP4 = 33023;
+constexpr unsigned IDC_MONITOR_CUSTOM = 1111, IDC_HUE = 1121, IDC_COLOR0 = 1090;
+constexpr unsigned IDC_MB_BALANCE = 1084;
+constexpr unsigned ID_DEBUG_DEBUG = 32771;
+
+struct Ctl {
+  unsigned id = 0;
+  int kind = 0;
+  int l = 0, t = 0, r = 0, b = 0;
+  bool enabled = false;
+  std::string state;
+  int cx() const { return (l + r) / 2; }
+  int cy() const { return (t + b) / 2; }
+};
+
+struct Dlg {
+  unsigned long xid = 0;
+  unsigned tmpl = 0;
+  int x = 0, y = 0, w = 0, h = 0;
+  std::vector<Ctl> controls;
+  const Ctl* Find(unsigned id) const {
+    for (const Ctl& c : controls)
+      if (c.id == id) return &c;
+    return nullptr;
+  }
+};
+
+// The "dialogs" reply: windows separated by " | ", controls by ';', fields by ','.
+std::vector<Dlg> ParseDialogs(const std::string& reply) {
+  std::vector<Dlg> out;
+  std::size_t pos = 0;
+  while (pos < reply.size()) {
+    std::size_t end = reply.find(" | ", pos);
+    if (end == std::string::npos) end = reply.size();
+    const std::string one = reply.substr(pos, end - pos);
+    pos = end + 3;
+    Dlg d;
+    std::size_t semi = one.find(';');
+    std::istringstream head(one.substr(0, semi));
+    head >> d.xid >> d.tmpl >> d.x >> d.y >> d.w >> d.h;
+    while (semi != std::string::npos) {
+      const std::size_t next = one.find(';', semi + 1);
+      const std::string c =
+          one.substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1);
+      semi = next;
+      std::vector<std::string> f;
+      std::size_t p = 0;
+      for (int i = 0; i < 7; ++i) {
+        const std::size_t q = c.find(',', p);
+        f.push_back(c.substr(p, q - p));
+        p = q == std::string::npos ? c.size() : q + 1;
+      }
+      Ctl ctl;
+      ctl.id = static_cast<unsigned>(std::stoul(f[0]));
+      ctl.kind = std::stoi(f[1]);
+      ctl.l = std::stoi(f[2]);
+      ctl.t = std::stoi(f[3]);
+      ctl.r = std::stoi(f[4]);
+      ctl.b = std::stoi(f[5]);
+      ctl.enabled = f[6] == "1";
+      ctl.state = p < c.size() ? c.substr(p) : "";
+      d.controls.push_back(ctl);
+    }
+    out.push_back(d);
+  }
+  return out;
+}
+
+class DialogRigTest : public RigTest {
+ protected:
+  std::vector<Dlg> Dialogs() { return ParseDialogs(Query("dialogs")); }
+  // The innermost open window once it is the dialog tmpl (0: a picker or a message box).
+  Dlg WaitForDialog(unsigned tmpl) {
+    Dlg found;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const std::vector<Dlg> d = Dialogs();
+          if (d.empty() || d.back().tmpl != tmpl) return false;
+          found = d.back();
+          return true;
+        },
+        10s))
+        << "no dialog " << tmpl;
+    return found;
+  }
+  void WaitForDialogs(std::size_t n) {
+    EXPECT_TRUE(WaitFor([&] { return Dialogs().size() == n; }, 10s)) << "expected " << n << " dialogs open";
+  }
+  std::string StateOf(unsigned id) {
+    const std::vector<Dlg> d = Dialogs();
+    if (d.empty()) return "";
+    const Ctl* c = d.back().Find(id);
+    return c ? c->state : "";
+  }
+  void ClickControl(const Dlg& d, unsigned id) {
+    const Ctl* c = d.Find(id);
+    ASSERT_NE(c, nullptr) << id;
+    Click(c->cx(), c->cy(), 1, d.xid);
+  }
+  // The main window's loop keeps passing while a dialog is open, and with the machine
+  // running its pictures keep being presented.
+  void ExpectMainWindowGoesOn(bool bRunning) {
+    const unsigned long presents = std::stoul(Query("presents")), passes = std::stoul(Query("passes"));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return (!bRunning || std::stoul(Query("presents")) > presents + 20) &&
+                 std::stoul(Query("passes")) > passes + 20;
+        },
+        10s))
+        << "the main window stood still under the dialog";
+  }
+  // Where a trackbar's thumb stands (the channel runs 7 pixels in from each end).
+  static int ThumbAt(const Ctl& c, int nMin, int nMax, bool bVertical) {
+    const int a = bVertical ? c.t : c.l, len = bVertical ? c.b - c.t : c.r - c.l;
+    const int span = nMax - nMin;
+    return a + 7 + ((std::stoi(c.state) - nMin) * (len - 14) + span / 2) / span;
+  }
+  void PowerOn() {
+    Command(ID_POWER_ON);
+    ASSERT_TRUE(WaitFor([&] { return Query("state") == "4"; }, 10s));
+  }
+};
+
+TEST_F(DialogRigTest, DiskDialogFromF9TypingAndCancelWhileTheMachineRuns) {
+  Start();
+  PowerOn();
+  Focus();
+  Key("F9");
+  Dlg d = WaitForDialog(IDD_CONFIG_DISK);
+  ExpectMainWindowGoesOn(true);
+  EXPECT_EQ(StateOf(IDC_DISK1_PATH), "");
+  ClickControl(d, IDC_DISK1_PATH);
+  Type("nope.dsk", 20, 20);
+  EXPECT_TRUE(WaitFor([&] { return StateOf(IDC_DISK1_PATH) == "nope.dsk"; }, 5s)) << StateOf(IDC_DISK1_PATH);
+  ClickControl(d, IDCANCEL);
+  WaitForDialogs(0);
+  // Cancel applied nothing: the dialog opens again with the drive empty.
+  Focus();
+  Key("F9");
+  d = WaitForDialog(IDD_CONFIG_DISK);
+  EXPECT_EQ(StateOf(IDC_DISK1_PATH), "");
+  // OK with the unknown path: the message box over it, the main window still going.
+  ClickControl(d, IDC_DISK1_PATH);
+  Type("nope.dsk", 20, 20);
+  ClickControl(d, IDOK);
+  const Dlg box = WaitForDialog(0);
+  EXPECT_GT(box.xid, 0u);
+  ExpectMainWindowGoesOn(true);
+  Key("Return");
+  d = WaitForDialog(IDD_CONFIG_DISK);
+  ClickControl(d, IDCANCEL);
+  WaitForDialogs(0);
+}
+
+TEST_F(DialogRigTest, ControlPanelTrackbarDragOkAppliesCancelRestores) {
+  Start();
+  Focus();
+  Key("F10");
+  Dlg d = WaitForDialog(IDD_CONFIGURE);
+  ExpectMainWindowGoesOn(false);
+  // The master volume's thumb dragged to the top (the loudest, -26) and past it.
+  const Ctl* vol = d.Find(IDC_MASTER_VOLUME);
+  ASSERT_NE(vol, nullptr);
+  Drag(vol->cx(), ThumbAt(*vol, -26, 0, true), vol->cx() + 20, vol->t - 30, d.xid);
+  EXPECT_TRUE(WaitFor([&] { return StateOf(IDC_MASTER_VOLUME) == "-26"; }, 5s)) << StateOf(IDC_MASTER_VOLUME);
+  ClickControl(d, IDOK);
+  WaitForDialogs(0);
+  // OK applied: the panel opens again with it.
+  Focus();
+  Key("F10");
+  d = WaitForDialog(IDD_CONFIGURE);
+  EXPECT_EQ(StateOf(IDC_MASTER_VOLUME), "-26");
+  // Cancel after a drag: it does not stay.
+  const Ctl* vol2 = d.Find(IDC_MASTER_VOLUME);
+  ASSERT_NE(vol2, nullptr);
+  Drag(vol2->cx(), ThumbAt(*vol2, -26, 0, true), vol2->cx(), vol2->b + 30, d.xid);
+  EXPECT_TRUE(WaitFor([&] { return StateOf(IDC_MASTER_VOLUME) == "0"; }, 5s)) << StateOf(IDC_MASTER_VOLUME);
+  Key("Escape");
+  WaitForDialogs(0);
+  Focus();
+  Key("F10");
+  d = WaitForDialog(IDD_CONFIGURE);
+  EXPECT_EQ(StateOf(IDC_MASTER_VOLUME), "-26");
+  Key("Escape");
+  WaitForDialogs(0);
+}
+
+TEST_F(DialogRigTest, ControlPanelSliderPopupDragThenOkApplies) {
+  RIG_KNOWN_FAULT_INTERMITTENT(
+      "issue 15: Enter or OK right after a slider popup's drag is sometimes not taken");
+  Start();
+  Focus();
+  Key("F10");
+  Dlg d = WaitForDialog(IDD_CONFIGURE);
+  // The delay's drop button pressed, the thumb dragged to the far right, released.
+  const Ctl* box = d.Find(IDC_KEY_DELAY);
+  ASSERT_NE(box, nullptr);
+  Drag(box->r - 5, box->cy(), box->r + 200, box->cy() + 10, d.xid);
+  ASSERT_TRUE(WaitFor([&] { return StateOf(IDC_KEY_DELAY) == "1000"; }, 5s)) << StateOf(IDC_KEY_DELAY);
+  Key("Return");  // OK
+  ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 5s));
+  Focus();
+  Key("F10");
+  d = WaitForDialog(IDD_CONFIGURE);
+  EXPECT_EQ(StateOf(IDC_KEY_DELAY), "1000");
+  Key("Escape");
+  WaitForDialogs(0);
+}
+
+TEST_F(DialogRigTest, ColourDialogHuePopupAndColourPickerOkAppliesCancelRestores) {
+  RIG_KNOWN_FAULT_INTERMITTENT(
+      "issue 15: Enter or OK right after a slider popup's drag is sometimes not taken");
+  Start();
+  Focus();
+  Key("F10");
+  Dlg panel = WaitForDialog(IDD_CONFIGURE);
+  ClickControl(panel, IDC_COLOR_SETTING);
+  Dlg d = WaitForDialog(IDD_COLOR);
+  ExpectMainWindowGoesOn(false);
+  // The hue popup's thumb dragged to the far left: -89, stored as 271 (0x10F).
+  const Ctl* hue = d.Find(IDC_HUE);
+  ASSERT_NE(hue, nullptr);
+  Drag(hue->r - 5, hue->cy(), hue->r - 400, hue->cy(), d.xid);
+  EXPECT_TRUE(WaitFor([&] { return StateOf(IDC_HUE) == "-89"; }, 5s)) << StateOf(IDC_HUE);
+  Key("Return");  // OK
+  WaitForDialog(IDD_CONFIGURE);
+  std::istringstream m(Query("monitor"));
+  std::string type, scan, hsb;
+  m >> type >> scan >> hsb;
+  EXPECT_EQ(std::stoul(hsb, nullptr, 16) >> 16, 271u) << hsb;
+  // Custom colours: a swatch opens the picker; a click in its square and OK change colour 0.
+  ClickControl(panel, IDC_COLOR_SETTING);
+  d = WaitForDialog(IDD_COLOR);
+  ClickControl(d, IDC_MONITOR_CUSTOM);
+  EXPECT_TRUE(WaitFor([&] { return StateOf(IDC_MONITOR_CUSTOM) == "1"; }, 5s));
+  auto customColour0 = [&] {
+    std::istringstream s(Query("monitor"));
+    std::string f;
+    for (int i = 0; i < 6; ++i) s >> f;
+    return f;
+  };
+  const std::string custom0 = customColour0();
+  ClickControl(d, IDC_COLOR0);
+  const Dlg picker = WaitForDialog(0);
+  Click(60, 40, 1, picker.xid);                                     // in the square: a light colour
+  Click(picker.w - 8 - 80 - 4 - 40, picker.h - 16, 1, picker.xid);  // OK, at the bottom right
+  WaitForDialog(IDD_COLOR);
+  EXPECT_NE(customColour0(), custom0) << "the picked colour did not reach the custom palette";
+  // Cancel of the colour dialog puts back what it found: the palette and the monitor type.
+  Key("Escape");
+  WaitForDialog(IDD_CONFIGURE);
+  EXPECT_EQ(customColour0(), custom0);
+  std::istringstream after(Query("monitor"));
+  after >> type;
+  EXPECT_EQ(type, "0");
+  Key("Escape");
+  WaitForDialogs(0);
+}
+
+TEST_F(DialogRigTest, MockingBoardDialogBalanceDraggedAndOk) {
+  Start();
+  Focus();
+  Key("F10");
+  Dlg panel = WaitForDialog(IDD_CONFIGURE);
+  ClickControl(panel, IDC_SETUP4);  // the default machine's sound card in slot 4
+  Dlg d = WaitForDialog(IDD_MOCKINGBOARD);
+  ExpectMainWindowGoesOn(false);
+  const Ctl* bal = d.Find(IDC_MB_BALANCE);
+  ASSERT_NE(bal, nullptr);
+  Drag(ThumbAt(*bal, -6, 6, false), bal->cy(), bal->r + 100, bal->cy(), d.xid);
+  EXPECT_TRUE(WaitFor([&] { return StateOf(IDC_MB_BALANCE) == "6"; }, 5s)) << StateOf(IDC_MB_BALANCE);
+  ClickControl(d, IDOK);
+  WaitForDialog(IDD_CONFIGURE);
+  // The card took it: its dialog opens with the balance at the right end.
+  ClickControl(panel, IDC_SETUP4);
+  WaitForDialog(IDD_MOCKINGBOARD);
+  EXPECT_EQ(StateOf(IDC_MB_BALANCE), "6");
+  Key("Escape");
+  WaitForDialog(IDD_CONFIGURE);
+  Key("Escape");
+  WaitForDialogs(0);
+}
+
+TEST_F(DialogRigTest, DebuggerFromTheMenuKeepsTheMainWindowGoing) {
+  Start();
+  PowerOn();
+  Command(ID_DEBUG_DEBUG);
+  const Dlg d = WaitForDialog(IDD_DEBUG);
+  ExpectMainWindowGoesOn(false);
+  ClickControl(d, IDOK);
+  WaitForDialogs(0);
+}
+
+}  // namespace

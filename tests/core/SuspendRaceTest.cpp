@@ -17,7 +17,12 @@
 
 namespace {
 
+// ThreadSanitizer slows every access of both threads many times over: fewer rounds there.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRounds = 1000;
+#else
 constexpr int kRounds = 10000;
+#endif
 constexpr int kSoundSlot = 3;  // slot 4
 
 std::atomic<int> g_nNotParked{0};

@@ -105,6 +105,35 @@ TEST_F(StatusFileTest, HeaderAndRoundTrip) {
   EXPECT_EQ(ReadStatusFile(), bytes);
 }
 
+// Offsets in a stored file: header (12), machine fields (12), processor (27: its pending
+// count at +12), memory map (131072 + 4), then the slots, one type each.
+constexpr std::size_t kPendingIrqAt = 24 + 12;
+constexpr std::size_t kSlotsAt = 24 + 27 + 131076;
+
+// A slot type outside 1 to 4 leaves the slot empty and the rest of the file is read.
+TEST_F(StatusFileTest, UnknownCardTypeLeavesTheSlotEmpty) {
+  std::vector<BYTE> bytes = StoreWith(FALSE, 3, 20, FALSE, 33, 490);
+  ASSERT_EQ(bytes[kSlotsAt], CARD_EMPTY);  // slot 1 of the default machine
+  bytes[kSlotsAt] = 9;
+  WriteStatusFile(bytes);
+  ASSERT_TRUE(MakeFrame());
+  EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
+  EXPECT_EQ(g_pAppleClock->m_slots.GetCard(0), nullptr);
+  EXPECT_TRUE(g_pAppleClock->m_slots.HasDiskCard());
+  EXPECT_EQ(g_SoundMixer.GetBalance(), 3);
+  ASSERT_TRUE(Frame().StoreStatus());
+  bytes[kSlotsAt] = CARD_EMPTY;
+  EXPECT_EQ(ReadStatusFile(), bytes);
+}
+
+TEST_F(StatusFileTest, PendingInterruptCountOutOfRangeIsRefused) {
+  std::vector<BYTE> bytes = StoreWith(FALSE, 0, 31, FALSE, 33, 490);
+  ASSERT_EQ(bytes[kPendingIrqAt], 0);
+  bytes[kPendingIrqAt] = 200;
+  WriteStatusFile(bytes);
+  ExpectRefused();
+}
+
 TEST_F(StatusFileTest, NoFileGivesTheDefaults) {
   ASSERT_TRUE(MakeFrame());
   EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());

@@ -13,3 +13,11 @@ if(TARGET brimwick)
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/smoke.sh $<TARGET_FILE:brimwick> ${CMAKE_BINARY_DIR}/test-apple2e.rom)
   set_tests_properties(brimwick_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 endif()
+
+# Quit requests (SIGTERM) while the missing-ROM box and while the control panel is open: the
+# program ends promptly with "status.dat" stored (skipped without xvfb-run or xdotool).
+if(TARGET brimwick)
+  add_test(NAME brimwick_quit
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/quit-test.sh $<TARGET_FILE:brimwick> ${CMAKE_BINARY_DIR}/test-apple2e.rom)
+  set_tests_properties(brimwick_quit PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90)
+endif()

@@ -21,6 +21,7 @@
 #include "platform/DialogHost.h"
 #include "platform/Edit.h"
 #include "platform/ListCtrl.h"
+#include "platform/QuitRequest.h"
 #include "platform/SliderCtrl.h"
 #include "platform/Static.h"
 #include "platform/WinApp.h"
@@ -510,6 +511,11 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
         if (key == SDLK_ESCAPE && wnd.onCancel) wnd.onCancel();
         if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && wnd.onEnter) wnd.onEnter();
       }
+    }
+    // A quit request ends every modal window as cancelled; the main loop then closes.
+    if (IsQuitRequested()) {
+      if (wnd.onCancel) wnd.onCancel();
+      break;
     }
     // The program's posted messages and timers go on while the dialog is open.
     if (!PumpMessages() && wnd.onCancel) wnd.onCancel();

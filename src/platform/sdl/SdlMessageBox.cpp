@@ -1,35 +1,87 @@
 #include "platform/sdl/SdlMessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
-int CSdlMessageBox::Show(HWND, const char* text, const char* caption, UINT type) {
-  if (m_bQuiet) {
-    std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
-    return (type & 0x0F) == MB_YESNO ? IDYES : IDOK;
+#include "imgui.h"
+#include "platform/QuitRequest.h"
+#include "platform/sdl/SdlDialogHost.h"
+
+namespace {
+
+struct Button {
+  int id;
+  const char* label;
+};
+
+// The window's size for the text: about 60 characters a line, 16 pixels a line.
+void BoxSize(const char* text, int& cx, int& cy) {
+  int nLines = 0, nWidest = 0, nLength = 0;
+  for (const char* p = text;; ++p) {
+    if (*p == '\n' || *p == '\0') {
+      nLines += 1 + nLength / 60;
+      nWidest = std::max(nWidest, std::min(nLength, 60));
+      nLength = 0;
+      if (*p == '\0') break;
+    } else {
+      ++nLength;
+    }
   }
-  std::vector<SDL_MessageBoxButtonData> buttons;
+  cx = std::max(260, nWidest * 7 + 40);
+  cy = 16 * nLines + 70;
+}
+
+}  // namespace
+
+int CSdlMessageBox::Show(HWND, const char* text, const char* caption, UINT type) {
+  text = text ? text : "";
+  caption = caption ? caption : "";
+  std::vector<Button> buttons;
+  int nEnter = IDOK, nEscape = IDOK;
   switch (type & 0x0F) {
     case MB_OKCANCEL:
-      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"},
-                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}};
+      buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+      nEscape = IDCANCEL;
       break;
     case MB_YESNO:
-      buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
-                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"}};
+      buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
+      nEnter = IDYES;
+      nEscape = IDNO;
       break;
     default:
-      buttons = {
-          {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"}};
+      buttons = {{IDOK, "OK"}};
       break;
   }
-  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-  if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
-  if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
-  const SDL_MessageBoxData data = {
-      flags,          m_pWindow, caption ? caption : "", text ? text : "", static_cast<int>(buttons.size()),
-      buttons.data(), nullptr};
-  int answer = buttons.front().buttonid;
-  if (SDL_ShowMessageBox(&data, &answer) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);
-  return answer < 0 ? IDCANCEL : answer;
+  if (m_bQuiet || IsQuitRequested()) {
+    std::fprintf(stderr, "[%s] %s\n", caption, text);
+    return m_bQuiet ? nEnter : nEscape;
+  }
+  (void)m_pWindow;  // the dialog host makes the box modal for the innermost window
+
+  int nAnswer = 0;
+  SdlModalWindow wnd;
+  wnd.pszTitle = caption;
+  BoxSize(text, wnd.cx, wnd.cy);
+  wnd.draw = [&](SDL_Renderer*) {
+    ImGui::SetCursorPos(ImVec2(16, 14));
+    ImGui::PushTextWrapPos(ImGui::GetWindowWidth() - 16);
+    ImGui::TextUnformatted(text);
+    ImGui::PopTextWrapPos();
+    const float cxButton = 72, gap = 8;
+    const float cxAll =
+        cxButton * static_cast<float>(buttons.size()) + gap * static_cast<float>(buttons.size() - 1);
+    ImGui::SetCursorPos(ImVec2(ImGui::GetWindowWidth() - cxAll - 16, ImGui::GetWindowHeight() - 34));
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      if (i) ImGui::SameLine(0, gap);
+      if (ImGui::Button(buttons[i].label, ImVec2(cxButton, 0))) nAnswer = buttons[i].id;
+    }
+    return nAnswer == 0;
+  };
+  wnd.onCancel = [&] { nAnswer = nEscape; };
+  wnd.onEnter = [&] { nAnswer = nEnter; };
+  RunSdlModalWindow(wnd);
+  if (IsQuitRequested()) std::fprintf(stderr, "[%s] %s\n", caption, text);
+  return nAnswer ? nAnswer : nEscape;
 }

@@ -17,9 +17,10 @@
 
 namespace {
 
-// ThreadSanitizer slows every access of both threads many times over: fewer rounds there.
+// ThreadSanitizer slows both threads by two orders of magnitude here (a round takes about
+// 100 ms on two busy cores): fewer rounds there.
 #if defined(__SANITIZE_THREAD__)
-constexpr int kRounds = 1000;
+constexpr int kRounds = 200;
 #else
 constexpr int kRounds = 10000;
 #endif

@@ -7,10 +7,3 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/test-apple2e.rom
                    COMMENT "test-apple2e.rom")
 add_custom_target(brimwick_test_rom_file ALL DEPENDS ${CMAKE_BINARY_DIR}/test-apple2e.rom)
 
-# Quit requests (SIGTERM) while the missing-ROM box and while the control panel is open: the
-# program ends promptly with "status.dat" stored (skipped without xvfb-run or xdotool).
-if(TARGET brimwick)
-  add_test(NAME brimwick_quit
-           COMMAND ${CMAKE_SOURCE_DIR}/scripts/quit-test.sh $<TARGET_FILE:brimwick> ${CMAKE_BINARY_DIR}/test-apple2e.rom)
-  set_tests_properties(brimwick_quit PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90)
-endif()

@@ -74,3 +74,17 @@ export BRIMWICK_FUZZ_IMAGE="$IMAGE"
 run disk_image_fuzz 8192
 run disk_drive_fuzz 4096
 run hdd_image_fuzz 1024
+
+# "status.dat" through the main frame's load: needs the machine's libraries, so a CMake
+# build of its own with clang; the seeds are real saved states the target stores itself.
+echo "== build status_file_fuzz"
+cmake -S . -B "$OUT/status" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBRIMWICK_SANITIZE=fuzzer-no-link,address,undefined -DBRIMWICK_FUZZ=ON -DBRIMWICK_BENCH=OFF >/dev/null
+cmake --build "$OUT/status" -j "$(nproc)" --target brimwick_status_fuzz
+echo "== run status_file_fuzz for ${SECONDS_EACH}s"
+mkdir -p "$OUT/corpus/status_file"
+BRIMWICK_STATUS_SEEDS="$OUT/corpus/status_file" "$OUT/status/brimwick_status_fuzz" -runs=0 >/dev/null 2>&1
+ls "$OUT/corpus/status_file"/every_card.dat >/dev/null
+"$OUT/status/brimwick_status_fuzz" -max_total_time="$SECONDS_EACH" -max_len=262144 -print_final_stats=1 \
+  "$OUT/corpus/status_file" 2>&1 | tail -n 20
+exit "${PIPESTATUS[0]}"

@@ -1,5 +1,10 @@
 #include "core/AppleIOU.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "core/Joystick.h"
@@ -56,19 +61,29 @@ void CAppleIOU::ColdReset() {
   ResetMemoryMap();
 }
 
+// Opened without blocking and read only when it is a regular file: a named pipe or a device
+// under that name would otherwise hold start-up in the open or the read.
 BOOL CAppleIOU::LoadRom(const char* pszPath) {
   BYTE* pRom = m_pRom.get();
   std::memset(pRom, 0, ROM_SIZE);
-  CFile file;
-  if (!file.Open(pszPath, CFile::modeRead)) {
+  const int fd = ::open(pszPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
     AfxMessageBox(MSG_NO_ROM, MB_OK);
     return FALSE;
   }
-  try {
-    if (file.GetLength() == ROM_SIZE && file.Read(pRom, ROM_SIZE) == ROM_SIZE) return TRUE;
-  } catch (const CFileException&) {
-    // an unreadable file is reported as one of the wrong size
+  bool bRead = st.st_size == static_cast<off_t>(ROM_SIZE);
+  for (std::size_t done = 0; bRead && done < ROM_SIZE;) {
+    const ssize_t n = ::read(fd, pRom + done, ROM_SIZE - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      bRead = false;  // an unreadable file is reported as one of the wrong size
+    else
+      done += static_cast<std::size_t>(n);
   }
+  ::close(fd);
+  if (bRead) return TRUE;
   std::memset(pRom, 0, ROM_SIZE);
   AfxMessageBox(MSG_BAD_ROM_SIZE, MB_OK);
   return FALSE;

@@ -14,5 +14,7 @@ void CCpu::Serialize(CArchive& ar) {
   ar >> dwSignals >> dwReserved >> dwReserved >> dwPending;
   // CPU_RESET only ever stands while Reset() runs; unknown bits mean nothing.
   m_dwSignals.store(dwSignals & CPU_SIGNAL_MASK & ~DWORD{CPU_RESET});
+  // At most one request per interrupt source the machine can hold; more is a damaged file.
+  if (dwPending > MAX_PENDING_IRQ) throw CArchiveException(CArchiveException::badIndex);
   m_nPendingIrq = static_cast<int>(dwPending);
 }

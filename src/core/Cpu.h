@@ -28,6 +28,10 @@ enum CpuSignal : DWORD {
   CPU_WAIT = 0x10,   // WAI executed: Step() idles until the next request
 };
 
+// The largest pending interrupt count a saved state may hold: one per interrupt source, and
+// the most a machine holds is two 6522s on a sound card in each of the seven slots.
+constexpr DWORD MAX_PENDING_IRQ = 14;
+
 constexpr DWORD CPU_SIGNAL_MASK = CPU_STOP | CPU_RESET | CPU_NMI | CPU_IRQ | CPU_WAIT;
 
 class CCpu : public CObject {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "core/LockMgr.h"
@@ -103,8 +104,16 @@ void CCustomThread::Suspend(BOOL bWait) {
   m_hResumeEvent.Reset();
   if (!bWait) return;
   if (m_thread.IsCurrent()) return;  // the loop parks at its next pass
-  while (IsRunning() && !m_bPaused.load()) PollPause();
+  // Parked means blocked in the park step with no wake-up left to take: a wake-up given just
+  // before (a queued command) would otherwise run its pass while the caller changes what
+  // that pass uses. The park step notifies the group when it blocks.
+  while (IsRunning()) {
+    std::unique_lock lock(m_group->m_mutex);
+    if (m_group->m_cv.wait_for(lock, std::chrono::milliseconds(1), [this] { return IsParkedHeld(); })) return;
+  }
 }
+
+bool CCustomThread::IsParkedHeld() const { return m_bPaused.load() && !m_hWakeupEvent.IsSetHeld(); }
 
 BOOL CCustomThread::Park(bool* pbWaited) {
   const bool wait = !m_hResumeEvent.IsSet();

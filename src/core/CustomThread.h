@@ -5,7 +5,7 @@
 // m_csState, so a start during start-up makes no second thread and a stop during start-up
 // is honoured (the stop event is reset before the thread is created, never by the thread).
 // m_bPaused is set only while the park step really blocks, so Suspend(TRUE) returns only
-// once the loop can no longer run a batch.
+// once the loop can no longer run a pass: parked, and no wake-up left that would start one.
 #pragma once
 
 #include <atomic>
@@ -61,11 +61,13 @@ class CCustomThread {
   enum class State { Idle, Starting, Running, Stopping };
   void ThreadProc();
   void WaitWhile(State s);
+  // Blocked in the park step with no wake-up pending; the caller holds the group's mutex.
+  bool IsParkedHeld() const;
 
   BOOL m_bRunning = FALSE;  // between a successful OnStart and the start of OnExit
   unsigned m_nThreadId = 0;
-  CCSWrapper m_csState;     // guards m_bRunning and m_state
-  CCSWrapper m_csRun;       // held by the thread from before OnStart to after OnExit
+  CCSWrapper m_csState;  // guards m_bRunning and m_state
+  CCSWrapper m_csRun;    // held by the thread from before OnStart to after OnExit
   std::atomic<BOOL> m_bPaused{FALSE};
   int m_nPriority = 0;
   State m_state = State::Idle;

@@ -32,6 +32,11 @@ class IKeyState;
 // the user-interface and keyboard threads and switched (keypad) on the user-interface
 // thread, so each is an atomic byte.
 class CKeyTable {
+  // Declared before the constructor that delegates to it: clang evaluates the constant
+  // initialisation only with the target already seen.
+  template <std::size_t... I>
+  constexpr CKeyTable(const std::array<BYTE, 256>& init, std::index_sequence<I...>) : m_by{init[I]...} {}
+
  public:
   constexpr explicit CKeyTable(const std::array<BYTE, 256>& init)
       : CKeyTable(init, std::make_index_sequence<256>()) {}
@@ -39,8 +44,6 @@ class CKeyTable {
   void Set(std::size_t nKey, BYTE value) { m_by[nKey & 0xFF].store(value, std::memory_order_relaxed); }
 
  private:
-  template <std::size_t... I>
-  constexpr CKeyTable(const std::array<BYTE, 256>& init, std::index_sequence<I...>) : m_by{init[I]...} {}
   std::atomic<BYTE> m_by[256];
 };
 

@@ -131,8 +131,9 @@ void CSlots::Serialize(CArchive& ar) {
       RemoveCard(i);
       int nType;
       ar >> nType;
-      if (nType == CARD_EMPTY) continue;
-      if (nType < CARD_MOUSE || nType > CARD_HDD) throw CArchiveException(CArchiveException::badIndex);
+      // A type outside 1 to 4 has no section this program could read: the slot stays
+      // empty and nothing more is read for it.
+      if (nType < CARD_MOUSE || nType > CARD_HDD) continue;
       if (!CreateCard(i, nType)) throw CArchiveException(CArchiveException::badClass);
       try {
         m_pCards[i]->Serialize(ar);

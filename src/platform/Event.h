@@ -31,6 +31,9 @@ class CEvent {
   void Reset();
   // Tests the state without waiting and without consuming an auto-reset event.
   bool IsSet() const;
+  // The state, for a caller that holds the group's mutex (several events, or an event and a
+  // flag the waiter sets under that mutex, read as one snapshot).
+  bool IsSetHeld() const { return m_bSignalled; }
   // Waits for this event alone: WAIT_OBJECT_0 or WAIT_TIMEOUT.
   DWORD Wait(DWORD ms = INFINITE);
   const std::shared_ptr<CEventGroup>& Group() const { return m_group; }

@@ -1,5 +1,7 @@
 #include "shell/MainFrame.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -501,39 +503,67 @@ void CMainFrame::WriteStatus(CArchive& ar) {
      << nDelay;
 }
 
-// Written to "status.dat.tmp" beside it and renamed over it only when complete, so a
-// failed store never costs the previous file. A file that exists but may not be written
-// (read-only, or a folder) is left as it is, silently.
+namespace {
+
+// A "status.dat" that the user has made read-only (any write bit of its mode clear for
+// everyone, which root's access() would not tell), or that is no regular file, is left as
+// it is.
+bool IsLeftAlone(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return true;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path, W_OK) != 0;
+}
+
+// Writes what the system holds of a file or a folder out to the medium.
+bool SyncToDisk(const char* path, bool bFolder) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | (bFolder ? O_DIRECTORY : 0));
+  if (fd < 0) return false;
+  const bool bSynced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && bSynced;
+}
+
+CString FolderOf(const CString& path) {
+  const int slash = path.ReverseFind('/');
+  if (slash < 0) return ".";
+  return slash == 0 ? CString("/") : path.Left(slash);
+}
+
+}  // namespace
+
+// Written to "status.dat.tmp" beside it, synced to the disk and renamed over it only when
+// complete, so a store that fails (folder not writable, disk full, rename refused) never
+// costs the previous file; it is reported. A "status.dat" that is read-only or no regular
+// file is left as it is, silently.
 BOOL CMainFrame::StoreStatus() {
   const CString path = GetStatusFilePath();
-  if (::access(path, F_OK) == 0 && ::access(path, W_OK) != 0) return FALSE;
+  if (IsLeftAlone(path)) return FALSE;
   const CString temp = path + ".tmp";
-  std::unique_ptr<CFile> pFile = NewStatusFile();
-  if (!pFile || !pFile->Open(temp, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) return FALSE;
   BOOL bStored = FALSE;
-  try {
-    CArchive ar(pFile.get(), CArchive::store);
-    g_nStatusVersion = STATUS_VERSION;
-    WriteStatus(ar);
-    ar.Close();
-    pFile->Close();
-    bStored = TRUE;
-  } catch (const CException&) {
-    MessageBox(this, "Fail to store current state", kErrorCaption, MB_OK);
-  }
-  if (!bStored) {
+  std::unique_ptr<CFile> pFile = NewStatusFile();
+  if (pFile && pFile->Open(temp, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
     try {
+      CArchive ar(pFile.get(), CArchive::store);
+      g_nStatusVersion = STATUS_VERSION;
+      WriteStatus(ar);
+      ar.Close();
       pFile->Close();
+      bStored = SyncToDisk(temp, false) && std::rename(temp, path) == 0;
     } catch (const CException&) {
     }
-    std::remove(temp);
-    return FALSE;
+    if (!bStored) {
+      try {
+        pFile->Close();
+      } catch (const CException&) {
+      }
+      std::remove(temp);
+    }
   }
-  if (std::rename(temp, path) != 0) {
-    std::remove(temp);
-    return FALSE;
-  }
-  return TRUE;
+  // The rename is made durable with the folder; a failure there is reported too, though the
+  // new file is in place.
+  if (bStored && !SyncToDisk(FolderOf(path), true)) bStored = FALSE;
+  if (!bStored) MessageBox(this, "Fail to store current state", kErrorCaption, MB_OK);
+  return bStored;
 }
 
 void CMainFrame::ReadStatus(CArchive& ar) {

@@ -53,8 +53,9 @@ class CMainFrame : public CFrameWnd {
   static CString GetStatusFilePath();
   // Tests place the file elsewhere; nullptr returns to the default.
   static void SetStatusFilePath(LPCSTR lpszPath);
-  // The store at close: silent when the file cannot be made, a message on a write error;
-  // the previous file is replaced only by a complete new one. TRUE when stored.
+  // The store at close: the previous file is replaced only by a complete new one, synced
+  // to the disk; a store that cannot happen is reported and keeps the previous file; a
+  // read-only file is left alone, silently. TRUE when stored.
   BOOL StoreStatus();
   // The load during creation: TRUE when there was no file or it was read; FALSE (after the
   // two messages) when it exists but was refused.

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -551,6 +556,25 @@ TEST_F(AppleIOURomTest, AFolderIsNotARom) {
   std::filesystem::create_directories(dir);
   EXPECT_FALSE(iou.LoadRom(dir.c_str()));
   ASSERT_EQ(HeadlessMessageBoxes().Records().size(), 1u);
+  EXPECT_TRUE(RomIsZero());
+}
+
+// A named pipe under the ROM's name would block an ordinary open until a writer comes.
+TEST_F(AppleIOURomTest, ANamedPipeIsNotARomAndDoesNotBlock) {
+  const std::string fifo = TestPath("rom_fifo.rom");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  auto loaded = std::async(std::launch::async, [&] { return iou.LoadRom(fifo.c_str()); });
+  if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets the blocked open go on
+    loaded.wait();
+    if (fd >= 0) ::close(fd);
+    FAIL() << "the load blocked on the pipe";
+  }
+  EXPECT_FALSE(loaded.get());
+  const auto records = HeadlessMessageBoxes().Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].text, "There is no ROM file.");
   EXPECT_TRUE(RomIsZero());
 }
 

@@ -2,6 +2,7 @@
 // accesses, interrupts, WAI and STP, reset and the saved state.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -532,6 +533,21 @@ TEST_F(Cpu65c02Test, LoadedStatusHasBreakClearAndBit5Set) {
   SetVector(0xFFFE, 0x4000);
   cpu.Irq();
   EXPECT_EQ(cpu.Step(), 7);
+}
+
+// A damaged count would raise a request at every CLI, PLP and RTI for ever.
+TEST_F(Cpu65c02Test, LoadedPendingCountIsRangeChecked) {
+  for (DWORD n : {0u, 14u}) {
+    std::vector<BYTE> bytes(27, 0);
+    std::memcpy(&bytes[12], &n, 4);
+    Load(cpu, bytes);
+    EXPECT_EQ(cpu.GetPendingIrq(), static_cast<int>(n));
+  }
+  for (DWORD n : {15u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    std::vector<BYTE> bytes(27, 0);
+    std::memcpy(&bytes[12], &n, 4);
+    EXPECT_THROW(Load(cpu, bytes), CArchiveException) << n;
+  }
 }
 
 TEST_F(Cpu65c02Test, LoadedPendingRequestsAreRaisedByCliPlpAndRti) {

@@ -278,9 +278,6 @@ TEST_F(SlotsTest, MalformedCardRecordsAreArchiveErrors) {
     fill(v);
     return v;
   };
-  cases.push_back({"type 5", build([](auto& v) { PutInt(v, 5); })});
-  cases.push_back({"type -1", build([](auto& v) { PutInt(v, -1); })});
-  cases.push_back({"type with a mode in its high bits", build([](auto& v) { PutInt(v, CARD_DISK2 + 256); })});
   cases.push_back(
       {"record type differs from the slot's", build([](auto& v) { PutCard(v, CARD_DISK2, CARD_MOUSE); })});
   cases.push_back({"card record cut short", build([](auto& v) {
@@ -302,6 +299,34 @@ TEST_F(SlotsTest, MalformedCardRecordsAreArchiveErrors) {
     EXPECT_EQ(s.GetCard(0) != nullptr, c.firstKept) << "only a card read whole is kept";
     EXPECT_EQ(s.GetDiskSlot(), 6) << "rescanned: slot 7 not reached, its card stays";
   }
+}
+
+// A type outside 1 to 4 leaves its slot empty and nothing more is read for it: the next
+// four bytes are the next slot's type. Stored again, the slot holds a 0.
+TEST_F(SlotsTest, UnknownCardTypeLeavesTheSlotEmptyAndReadsNothingMoreForIt) {
+  std::vector<BYTE> v;
+  PutInt(v, 5);
+  PutInt(v, -1);
+  PutInt(v, CARD_DISK2 + 256);  // a mode in the high bits
+  PutCard(v, CARD_PHASOR, CARD_PHASOR, 2);
+  PutInt(v, 0);
+  PutInt(v, 0x7FFFFFFF);
+  PutCard(v, CARD_DISK2, CARD_DISK2);
+  for (int i = 0; i < 3; ++i) Insert(i, CARD_MOUSE);  // replaced by the load
+  Load(slots, v);
+  for (int i : {0, 1, 2, 4, 5}) EXPECT_EQ(slots.GetCard(i), nullptr) << i;
+  ASSERT_NE(slots.GetCard(3), nullptr);
+  EXPECT_EQ(slots.GetCard(3)->GetMode(), 2);
+  ASSERT_NE(slots.GetCard(6), nullptr);
+  EXPECT_EQ(slots.GetDiskSlot(), 6);
+
+  std::vector<BYTE> expect;
+  for (int i = 0; i < 3; ++i) PutInt(expect, 0);
+  PutCard(expect, CARD_PHASOR, CARD_PHASOR, 2);
+  PutInt(expect, 0);
+  PutInt(expect, 0);
+  PutCard(expect, CARD_DISK2, CARD_DISK2);
+  EXPECT_EQ(Save(slots), expect);
 }
 
 TEST_F(SlotsTest, ACardThisProgramCannotBuildIsAnArchiveError) {

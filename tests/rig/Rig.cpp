@@ -286,6 +286,11 @@ int RigTest::WaitForExit(std::chrono::milliseconds timeout) {
   return m_nExit;
 }
 
+void RigTest::Signal(int nSignal) {
+  ASSERT_TRUE(m_program > 0 && !m_bExited) << "no program to signal";
+  ::kill(m_program, nSignal);
+}
+
 std::string RigTest::ProgramErrors() const { return ReadFile(m_folder + "/stderr.txt"); }
 
 bool RigTest::Connect() {

@@ -70,6 +70,8 @@ class RigTest : public ::testing::Test {
   bool IsRunning();
   // Waits up to timeout for the program's end; its exit status, or INT_MIN on timeout.
   int WaitForExit(std::chrono::milliseconds timeout);
+  // Sends the program a signal (SIGTERM: what a desktop's logout or `kill` sends).
+  void Signal(int nSignal);
   // The program's standard error stream so far.
   std::string ProgramErrors() const;
   // Powers the default machine on and waits for the test ROM's banner (with slot 6's

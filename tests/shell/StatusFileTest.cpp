@@ -38,6 +38,17 @@ class CFailingFrame : public CMainFrame {
   std::unique_ptr<CFile> NewStatusFile() override { return std::make_unique<CFailingFile>(s_nLimit); }
 };
 
+// A folder where no file can be made: the temporary file cannot be created.
+class CUncreatableFile : public CFile {
+ public:
+  BOOL Open(const char*, UINT, CFileException* = nullptr) override { return FALSE; }
+};
+
+class CUncreatableFrame : public CMainFrame {
+ protected:
+  std::unique_ptr<CFile> NewStatusFile() override { return std::make_unique<CUncreatableFile>(); }
+};
+
 class StatusFileTest : public ShellTest {
  protected:
   // A stored file from a frame with these settings.
@@ -127,6 +138,35 @@ TEST_F(StatusFileTest, ColourPreviewChoiceIsStoredAndRestored) {
   ASSERT_TRUE(MakeFrame());
   EXPECT_TRUE(Frame().m_wndScreen.GetColorPreview());
   EXPECT_TRUE(runColourDialog(FALSE));
+}
+
+// Offsets in a stored file: header (12), machine fields (12), processor (27: its pending
+// count at +12), memory map (131072 + 4), then the slots, one type each.
+constexpr std::size_t kPendingIrqAt = 24 + 12;
+constexpr std::size_t kSlotsAt = 24 + 27 + 131076;
+
+// A slot type outside 1 to 4 leaves the slot empty and the rest of the file is read.
+TEST_F(StatusFileTest, UnknownCardTypeLeavesTheSlotEmpty) {
+  std::vector<BYTE> bytes = StoreWith(FALSE, 3, 20, FALSE, 33, 490);
+  ASSERT_EQ(bytes[kSlotsAt], CARD_EMPTY);  // slot 1 of the default machine
+  bytes[kSlotsAt] = 9;
+  WriteStatusFile(bytes);
+  ASSERT_TRUE(MakeFrame());
+  EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
+  EXPECT_EQ(g_pAppleClock->m_slots.GetCard(0), nullptr);
+  EXPECT_TRUE(g_pAppleClock->m_slots.HasDiskCard());
+  EXPECT_EQ(g_SoundMixer.GetBalance(), 3);
+  ASSERT_TRUE(Frame().StoreStatus());
+  bytes[kSlotsAt] = CARD_EMPTY;
+  EXPECT_EQ(ReadStatusFile(), bytes);
+}
+
+TEST_F(StatusFileTest, PendingInterruptCountOutOfRangeIsRefused) {
+  std::vector<BYTE> bytes = StoreWith(FALSE, 0, 31, FALSE, 33, 490);
+  ASSERT_EQ(bytes[kPendingIrqAt], 0);
+  bytes[kPendingIrqAt] = 200;
+  WriteStatusFile(bytes);
+  ExpectRefused();
 }
 
 TEST_F(StatusFileTest, NoFileGivesTheDefaults) {
@@ -239,6 +279,45 @@ TEST_F(StatusFileTest, WriteErrorKeepsThePreviousFile) {
     struct stat st;
     EXPECT_NE(::stat((m_path + ".tmp").c_str(), &st), 0);
   }
+}
+
+// A store that cannot make its file is reported and keeps the previous file; so is one
+// into a folder that does not exist.
+TEST_F(StatusFileTest, StoreThatCannotMakeItsFileIsReportedAndKeepsThePreviousFile) {
+  const std::vector<BYTE> good = StoreWith(TRUE, 1, 31, FALSE, 33, 490);
+  ASSERT_TRUE(MakeFrame<CUncreatableFrame>());
+  HeadlessMessageBoxes().Clear();
+  EXPECT_FALSE(Frame().StoreStatus());
+  auto records = HeadlessMessageBoxes().Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].text, kStoreFailed);
+  EXPECT_EQ(records[0].caption, "Error - Brimwick");
+  EXPECT_EQ(ReadStatusFile(), good);
+
+  CMainFrame::SetStatusFilePath((m_path + ".missing/status.dat").c_str());
+  ASSERT_TRUE(MakeFrame());
+  HeadlessMessageBoxes().Clear();
+  EXPECT_FALSE(Frame().StoreStatus());
+  records = HeadlessMessageBoxes().Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].text, kStoreFailed);
+  CMainFrame::SetStatusFilePath(m_path.c_str());
+}
+
+// A read-only "status.dat" is left as it is, without a message, even for root (whose
+// access() check says every file is writable).
+TEST_F(StatusFileTest, ReadOnlyStatusFileIsLeftAloneEvenAsRoot) {
+  const std::vector<BYTE> good = StoreWith(TRUE, 1, 31, FALSE, 33, 490);
+  ASSERT_EQ(::chmod(m_path.c_str(), 0444), 0);
+  ASSERT_TRUE(MakeFrame());
+  Frame().m_b2xMode = FALSE;
+  HeadlessMessageBoxes().Clear();
+  EXPECT_FALSE(Frame().StoreStatus());
+  EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
+  EXPECT_EQ(ReadStatusFile(), good);
+  struct stat st;
+  ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
 
 // A "status.dat" that cannot be replaced (here a folder) is kept without a message.

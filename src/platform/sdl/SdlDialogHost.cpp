@@ -19,6 +19,7 @@
 #include "platform/DialogHost.h"
 #include "platform/Edit.h"
 #include "platform/ListCtrl.h"
+#include "platform/QuitRequest.h"
 #include "platform/SliderCtrl.h"
 #include "platform/Static.h"
 #include "platform/WinApp.h"
@@ -938,6 +939,11 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
       if (!nFocus || (!IsModalWindow(nFocus) && !IsPopupView(nFocus) && pFocus != g_pMainWindow))
         for (CWnd* pPopup : GetPopupWindows())
           if (IsWindow(pPopup)) pPopup->SendMessage(WM_ACTIVATEAPP, FALSE);
+    }
+    // A quit request ends every modal window as cancelled; the main loop then closes.
+    if (IsQuitRequested()) {
+      if (wnd.onCancel) wnd.onCancel();
+      break;
     }
     // The program's posted messages and timers go on while the dialog is open.
     if (!PumpMessages() && wnd.onCancel) wnd.onCancel();

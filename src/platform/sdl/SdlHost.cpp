@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cstdio>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/HostKeys.h"
 #include "platform/Icon.h"
 #include "platform/MessageBox.h"
+#include "platform/QuitRequest.h"
 #include "platform/RawInputData.h"
 #include "platform/WinApp.h"
 #include "platform/sdl/SdlDisplay.h"
@@ -80,7 +82,11 @@ struct CSdlHost::Impl {
   HCURSOR hCursorApplied = GetArrowCursor();
   BOOL bRelativeApplied = FALSE;
   std::string strScreenshot;
+  // Above zero while the main loop dispatches: an event pumped then is pumped by a nested
+  // modal loop (a dialog or a message box).
+  std::atomic<int> nDispatching{0};
 
+  static int SDLCALL WatchQuit(void* pImpl, SDL_Event* e);
   void ApplyWindow(CFrameWnd* pFrame);
   void OnEvent(CFrameWnd* pFrame, const SDL_Event& e);
   void OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k);
@@ -121,6 +127,9 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
     std::fprintf(stderr, "Brimwick: no renderer: %s\n", SDL_GetError());
     return FALSE;
   }
+  // A quit event (logout; SIGTERM and SIGINT, which SDL turns into one) is a quit request
+  // whatever loop pumps it; so is the main window's close box while a modal window is open.
+  SDL_AddEventWatch(&Impl::WatchQuit, &h);
   h.pMessageBox = std::make_unique<CSdlMessageBox>(h.pWindow, bQuiet);
   SetMessageBoxService(h.pMessageBox.get());
 
@@ -166,6 +175,7 @@ void CSdlHost::Shutdown() {
   if (h.pRenderer) SDL_DestroyRenderer(h.pRenderer);
   if (h.pWindow) SDL_DestroyWindow(h.pWindow);
   if (h.pRenderer || h.pWindow) {
+    SDL_DelEventWatch(&Impl::WatchQuit, &h);
     SetMessageBoxService(nullptr);
     SetDisplayBackend(nullptr);
     SetRawInputBackend(nullptr);
@@ -203,13 +213,25 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
   h.pFrameRunning = pFrame;
   const Uint32 start = SDL_GetTicks();
   BOOL bShown = FALSE;
+  BOOL bCloseSent = FALSE;
   while (pFrame && IsWindow(pFrame) && !IsQuitPosted()) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) h.OnEvent(pFrame, e);
-    if (!PumpMessages() || !IsWindow(pFrame)) break;
-    if (onIdle) onIdle(pFrame, SDL_GetTicks() - start);
-    if (g_pObserver) g_pObserver->OnPass(*this, pFrame);
-    if (!PumpMessages() || !IsWindow(pFrame)) break;
+    while (SDL_PollEvent(&e)) {
+      ++h.nDispatching;
+      h.OnEvent(pFrame, e);
+      --h.nDispatching;
+    }
+    if (IsQuitRequested() && !bCloseSent && IsWindow(pFrame)) {
+      bCloseSent = TRUE;  // the modal loops have ended; the close stores and ends
+      pFrame->SendMessage(WM_CLOSE);
+    }
+    ++h.nDispatching;
+    BOOL bGoOn = PumpMessages() && IsWindow(pFrame);
+    if (bGoOn && onIdle) onIdle(pFrame, SDL_GetTicks() - start);
+    if (bGoOn && g_pObserver) g_pObserver->OnPass(*this, pFrame);
+    bGoOn = bGoOn && PumpMessages() && IsWindow(pFrame);
+    --h.nDispatching;
+    if (!bGoOn) break;
     pFrame->OnIdleUpdateCmdUI();
     h.ApplyWindow(pFrame);
     if (!bShown && pFrame->IsWindowVisible()) {
@@ -221,6 +243,15 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
   }
   h.pFrameRunning = nullptr;
   SDL_HideWindow(h.pWindow);
+}
+
+int SDLCALL CSdlHost::Impl::WatchQuit(void* pImpl, SDL_Event* e) {
+  const Impl& h = *static_cast<const Impl*>(pImpl);
+  if (e->type == SDL_QUIT) RequestQuit();
+  if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_CLOSE && h.nDispatching.load() > 0 &&
+      e->window.windowID == SDL_GetWindowID(h.pWindow))
+    RequestQuit();
+  return 0;
 }
 
 // The SDL window follows the frame's outer rectangle, full screen while it has no caption.

@@ -2,84 +2,86 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
+#include <cstring>
 #include <vector>
 
 #include "imgui.h"
+#include "platform/QuitRequest.h"
 #include "platform/sdl/SdlDialogHost.h"
 
 namespace {
 
-struct Choice {
+struct Button {
   int id;
   const char* label;
 };
 
+// The window's size for the text: about 60 characters a line, 16 pixels a line.
+void BoxSize(const char* text, int& cx, int& cy) {
+  int nLines = 0, nWidest = 0, nLength = 0;
+  for (const char* p = text;; ++p) {
+    if (*p == '\n' || *p == '\0') {
+      nLines += 1 + nLength / 60;
+      nWidest = std::max(nWidest, std::min(nLength, 60));
+      nLength = 0;
+      if (*p == '\0') break;
+    } else {
+      ++nLength;
+    }
+  }
+  cx = std::max(260, nWidest * 7 + 40);
+  cy = 16 * nLines + 70;
+}
+
 }  // namespace
 
-// A modal window of the dialog host, centred on the main window: the text, and the
-// buttons in a row at the bottom right; Enter is the first button, Esc and the close box
-// the last.
 int CSdlMessageBox::Show(HWND, const char* text, const char* caption, UINT type) {
-  if (m_bQuiet) {
-    std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
-    return (type & 0x0F) == MB_YESNO ? IDYES : IDOK;
-  }
-  std::vector<Choice> choices;
+  text = text ? text : "";
+  caption = caption ? caption : "";
+  std::vector<Button> buttons;
+  int nEnter = IDOK, nEscape = IDOK;
   switch (type & 0x0F) {
     case MB_OKCANCEL:
-      choices = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+      buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+      nEscape = IDCANCEL;
       break;
     case MB_YESNO:
-      choices = {{IDYES, "Yes"}, {IDNO, "No"}};
+      buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
+      nEnter = IDYES;
+      nEscape = IDNO;
       break;
     default:
-      choices = {{IDOK, "OK"}};
+      buttons = {{IDOK, "OK"}};
       break;
   }
-  const std::string body = text ? text : "";
-  // The window's size from the text: ImGui's font is 7 x 13 pixels a character.
-  std::size_t nLines = 1, nLongest = 0, nRun = 0;
-  for (char c : body) {
-    if (c == '\n') {
-      ++nLines;
-      nRun = 0;
-    } else {
-      nLongest = std::max(nLongest, ++nRun);
-    }
+  if (m_bQuiet || IsQuitRequested()) {
+    std::fprintf(stderr, "[%s] %s\n", caption, text);
+    return m_bQuiet ? nEnter : nEscape;
   }
-  constexpr int kMargin = 16, kButton = 80, kRow = 22;
-  const int nButtons = static_cast<int>(choices.size());
-  int answer = choices.back().id;
-  bool bDone = false;
+  (void)m_pWindow;  // the dialog host makes the box modal for the innermost window
+
+  int nAnswer = 0;
   SdlModalWindow wnd;
-  wnd.pszTitle = caption ? caption : "";
-  wnd.cx =
-      std::clamp(static_cast<int>(nLongest) * 7 + 2 * kMargin, nButtons * (kButton + 8) + 2 * kMargin, 640);
-  wnd.cy = static_cast<int>(nLines) * 13 + 3 * kMargin + kRow;
-  wnd.onCancel = [&] { bDone = true; };
-  wnd.onEnter = [&] {
-    answer = choices.front().id;
-    bDone = true;
-  };
+  wnd.pszTitle = caption;
+  BoxSize(text, wnd.cx, wnd.cy);
   wnd.draw = [&](SDL_Renderer*) {
-    if (bDone) return false;
-    const ImVec2 area = ImGui::GetIO().DisplaySize;
-    ImGui::SetCursorPos(ImVec2(kMargin, kMargin));
-    ImGui::PushTextWrapPos(area.x - kMargin);
-    ImGui::TextUnformatted(body.c_str());
+    ImGui::SetCursorPos(ImVec2(16, 14));
+    ImGui::PushTextWrapPos(ImGui::GetWindowWidth() - 16);
+    ImGui::TextUnformatted(text);
     ImGui::PopTextWrapPos();
-    float x = area.x - kMargin - static_cast<float>(nButtons * kButton + (nButtons - 1) * 8);
-    for (const Choice& c : choices) {
-      ImGui::SetCursorPos(ImVec2(x, area.y - kMargin - kRow));
-      if (ImGui::Button(c.label, ImVec2(kButton, kRow))) {
-        answer = c.id;
-        bDone = true;
-      }
-      x += kButton + 8;
+    const float cxButton = 72, gap = 8;
+    const float cxAll =
+        cxButton * static_cast<float>(buttons.size()) + gap * static_cast<float>(buttons.size() - 1);
+    ImGui::SetCursorPos(ImVec2(ImGui::GetWindowWidth() - cxAll - 16, ImGui::GetWindowHeight() - 34));
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      if (i) ImGui::SameLine(0, gap);
+      if (ImGui::Button(buttons[i].label, ImVec2(cxButton, 0))) nAnswer = buttons[i].id;
     }
-    return !bDone;
+    return nAnswer == 0;
   };
+  wnd.onCancel = [&] { nAnswer = nEscape; };
+  wnd.onEnter = [&] { nAnswer = nEnter; };
   RunSdlModalWindow(wnd);
-  return answer;
+  if (IsQuitRequested()) std::fprintf(stderr, "[%s] %s\n", caption, text);
+  return nAnswer ? nAnswer : nEscape;
 }

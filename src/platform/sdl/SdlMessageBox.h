@@ -1,6 +1,9 @@
-// CSdlMessageBox: the message-box service of the SDL host. A box is a modal window of
-// the dialog host (RunSdlModalWindow), centred on the main window; in a quiet run (no one to answer) it is
-// written to the standard error stream and answered with its first button.
+// CSdlMessageBox: the message-box service of the SDL host. A box is a modal window of its
+// own run by the same modal loop as the dialogs (RunSdlModalWindow), so that a quit request
+// (logout, SIGTERM, SIGINT) ends it like a dialog; SDL's own message box runs a loop of its
+// own that nothing can end from outside. In a quiet run (no one to answer), and once a quit
+// has been requested, the box is written to the standard error stream and answered at once:
+// OK, or the answer that declines (Cancel, No) for a quit.
 #pragma once
 
 #include <SDL.h>

@@ -140,6 +140,7 @@ class CWnd : public CObject {
     DWORD due;    // window clock tick of the next WM_TIMER
   };
   friend void PostDueTimers();
+  friend DWORD GetTimerWait();
   friend BOOL GetClientRectOnScreen(HWND hWnd, RECT* pRect);
   RECT ClientOnScreenLocked() const;
 
@@ -165,5 +166,7 @@ LRESULT DispatchMessage(const MSG* pMsg);
 void SetWindowClock(IClock* pClock);
 // Posts WM_TIMER (wParam = the timer's id) for each timer whose time has come.
 void PostDueTimers();
-// SM_CXSCREEN / SM_CYSCREEN: the desktop's size, from the display backend.
+// Milliseconds until the next timer is due (0: one is due; 0xFFFFFFFF: no timer).
+DWORD GetTimerWait();
+// SM_CXSCREEN / SM_CYSCREEN: the screen's size, from the display backend.
 int GetSystemMetrics(int nIndex);

@@ -25,9 +25,11 @@ ticks() {
   for t in /proc/$1/task/*; do
     [ -r "$t/stat" ] || continue
     # Fields after the name in parentheses: utime is the 14th, stime the 15th.
-    sed -E 's/^([0-9]+) \((.*)\) (.*)$/\1 \2\t\3/' "$t/stat" |
-      awk -F'\t' '{split($2, f, " "); n = $1; sub(/^[0-9]+ /, "", n); gsub(/ /, "_", n);
-                   split($1, a, " "); print a[1], n, f[12] + f[13]}'
+    # A thread may end while it is read.
+    ctx=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status" 2>/dev/null) || continue
+    sed -E 's/^([0-9]+) \((.*)\) (.*)$/\1 \2\t\3/' "$t/stat" 2>/dev/null |
+      awk -F'\t' -v ctx="$ctx" '{split($2, f, " "); n = $1; sub(/^[0-9]+ /, "", n); gsub(/ /, "_", n);
+                   split($1, a, " "); print a[1], n, f[12] + f[13], ctx}'
   done
 }
 
@@ -51,11 +53,13 @@ run() {
   if [ "$on" = 1 ]; then wait $pid || true; else kill $pid; wait $pid 2>/dev/null || true; fi
   echo "== $label: % of one core over $secs s"
   awk -v hz="$hz" -v secs="$secs" '
-    NR == FNR { start[$1] = $3; next }
+    NR == FNR { start[$1] = $3; sw[$1] = $4; next }
     { d = $3 - start[$1]; pc = 100.0 * d / hz / secs; name[$1] = $2; use[$1] = pc
-      if ($2 == "brimwick" || $2 == "AppleVideoThrea" || $2 ~ /^Apple/ || $2 ~ /^DI/) own += pc; else other += pc }
-    END { for (t in use) if (use[t] > 0.05) printf "  %-18s %6.2f\n", name[t], use[t]
-          printf "  our threads        %6.2f\n  other threads      %6.2f\n", own, other }' "$dir/a" "$dir/b"
+      waits[$1] = ($4 - sw[$1]) / secs
+      if ($2 == "brimwick" || $2 ~ /^Apple/ || $2 ~ /^DI/) own += pc; else other += pc }
+    END { for (t in use) if (use[t] > 0.05 || waits[t] > 5)
+            printf "  %-18s %6.2f %%  %7.0f sleeps/s\n", name[t], use[t], waits[t]
+          printf "  our threads        %6.2f %%\n  other threads      %6.2f %%\n", own, other }' "$dir/a" "$dir/b"
 }
 
 run "window 1x" "" 1

@@ -59,6 +59,9 @@ struct CSdlHost::Impl {
   Uint32 nWakeEvent = static_cast<Uint32>(-1);
   std::atomic<bool> bWakePending{false};
   int nRedraw = 2;  // passes still to draw whatever happens
+  // Where the video window was painted last; a change repaints it from its last frame.
+  RECT rcPanePainted = {};
+  BOOL bFullPainted = FALSE;
   RECT rcApplied = {};
   BOOL bFullApplied = FALSE;
   HCURSOR hCursorApplied = GetArrowCursor();
@@ -71,6 +74,7 @@ struct CSdlHost::Impl {
   void DrawPicture(CFrameWnd* pFrame);
   void Frame(CFrameWnd* pFrame);
   void Wake();
+  void RepaintOnLayoutChange(CFrameWnd* pFrame);
   BOOL NeedsFrame(CFrameWnd* pFrame) const;
   void Wait(CFrameWnd* pFrame);
   void ReadDisplays(CFrameWnd* pFrame);
@@ -195,6 +199,7 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
     if (!PumpMessages() || !IsWindow(pFrame)) break;
     pFrame->OnIdleUpdateCmdUI();
     h.ApplyWindow(pFrame);
+    h.RepaintOnLayoutChange(pFrame);
     if (!bShown && pFrame->IsWindowVisible()) {
       SDL_ShowWindow(h.pWindow);
       SDL_RaiseWindow(h.pWindow);
@@ -239,6 +244,21 @@ void CSdlHost::Impl::Wake() {
   SDL_Event e{};
   e.type = nWakeEvent;
   SDL_PushEvent(&e);
+}
+
+// A moved or resized video window, or a switch to or from full screen, paints the last
+// frame again (or black with the full-screen hint), also while no frames come.
+void CSdlHost::Impl::RepaintOnLayoutChange(CFrameWnd* pFrame) {
+  CWnd* pPane = pFrame->GetMainPane();
+  RECT rc;
+  if (!pPane || !::GetClientRectOnScreen(pPane, &rc)) return;
+  const RECT& old = rcPanePainted;
+  if (rc.left == old.left && rc.top == old.top && rc.right == old.right && rc.bottom == old.bottom &&
+      bFullApplied == bFullPainted)
+    return;
+  rcPanePainted = rc;
+  bFullPainted = bFullApplied;
+  pPane->Invalidate();
 }
 
 // Something to draw: a picture not shown yet, a window to paint, or passes still owed to

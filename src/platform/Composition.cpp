@@ -14,6 +14,23 @@ bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 }  // namespace
 
+bool SameComposition(const Composition& a, const Composition& b) {
+  auto same = [](const RECT& x, const RECT& y) {
+    return x.left == y.left && x.top == y.top && x.right == y.right && x.bottom == y.bottom;
+  };
+  if (!same(a.area, b.area) || !(a.format == b.format) || a.ops.size() != b.ops.size()) return false;
+  for (std::size_t i = 0; i < a.ops.size(); ++i) {
+    const ComposeOp& x = a.ops[i];
+    const ComposeOp& y = b.ops[i];
+    if (x.kind != y.kind || !same(x.dest, y.dest) || !same(x.clip, y.clip) || x.color != y.color ||
+        !same(x.src, y.src) || x.pitch != y.pitch)
+      return false;
+    if (x.pixels == y.pixels) continue;
+    if (!x.pixels || !y.pixels || *x.pixels != *y.pixels) return false;
+  }
+  return true;
+}
+
 void StorePixelValue(BYTE* p, DWORD bytes, DWORD pixel) {
   if (bytes == 4) {
     auto v = static_cast<std::uint32_t>(pixel);

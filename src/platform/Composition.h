@@ -41,6 +41,10 @@ void ComposeOnCpu(const std::vector<ComposeOp>& ops, const PixelFormat& format, 
 // The composition's area as 0x00RRGGBB pixels, area's width by its height, row by row.
 std::vector<DWORD> ComposeRgb(const Composition& comp);
 
+// The same picture: the same operations on the same rectangles with equal pixels (the host
+// need not draw a presentation that repeats the last one).
+bool SameComposition(const Composition& a, const Composition& b);
+
 // Stores one pixel value of bytes bytes.
 void StorePixelValue(BYTE* p, DWORD bytes, DWORD pixel);
 // Nearest-neighbour copy of src (rows of srcPitch bytes) over dest, writing only area, into

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imgui.h"
@@ -43,7 +44,8 @@ struct CSdlHost::Impl {
     int cx = 0, cy = 0;
   };
   std::vector<Picture> pictures;
-  Composition comp;
+  Composition comp;          // the picture drawn
+  bool bPictureNew = false;  // comp differs from what the textures hold
   BOOL bImGui = FALSE;
   CSdlDisplay display;
   CSdlRawInput rawInput;
@@ -75,7 +77,8 @@ struct CSdlHost::Impl {
   void Frame(CFrameWnd* pFrame);
   void Wake();
   void RepaintOnLayoutChange(CFrameWnd* pFrame);
-  BOOL NeedsFrame(CFrameWnd* pFrame) const;
+  BOOL NeedsFrame(CFrameWnd* pFrame);
+  bool TakeNewPicture();
   void Wait(CFrameWnd* pFrame);
   void ReadDisplays(CFrameWnd* pFrame);
   SDL_Rect ToWindow(CFrameWnd* pFrame, const RECT& rc);
@@ -261,10 +264,22 @@ void CSdlHost::Impl::RepaintOnLayoutChange(CFrameWnd* pFrame) {
   pPane->Invalidate();
 }
 
+// A presentation that repeats the picture shown (a still screen) is not drawn again.
+bool CSdlHost::Impl::TakeNewPicture() {
+  if (display.PresentCount() == nFramesSeen) return bPictureNew;
+  Composition next;
+  nFramesSeen = display.TakeFrame(nFramesSeen, next);
+  if (!SameComposition(next, comp)) {
+    comp = std::move(next);
+    bPictureNew = true;
+  }
+  return bPictureNew;
+}
+
 // Something to draw: a picture not shown yet, a window to paint, or passes still owed to
 // the menus and bars after input.
-BOOL CSdlHost::Impl::NeedsFrame(CFrameWnd* pFrame) const {
-  if (nRedraw > 0 || display.PresentCount() != nFramesSeen) return TRUE;
+BOOL CSdlHost::Impl::NeedsFrame(CFrameWnd* pFrame) {
+  if (nRedraw > 0 || TakeNewPicture()) return TRUE;
   CWnd* pPane = pFrame->GetMainPane();
   return pPane && pPane->IsInvalid();
 }
@@ -457,9 +472,8 @@ void CSdlHost::Impl::DestroyPictures() {
 // The last composition, on the GPU: each picture at its own size in a texture (uploaded
 // when a new composition came), stretched to its place and clipped; fills as rectangles.
 void CSdlHost::Impl::DrawPicture(CFrameWnd* pFrame) {
-  const unsigned nFrames = display.TakeFrame(nFramesSeen, comp);
-  const bool bNew = nFrames != nFramesSeen;
-  nFramesSeen = nFrames;
+  TakeNewPicture();
+  const bool bNew = std::exchange(bPictureNew, false);
   if (!(comp.format == PixelFormat::Xrgb8888())) return;  // the desktop's format is always this
   if (pictures.size() < comp.ops.size()) pictures.resize(comp.ops.size());
   for (std::size_t i = 0; i < comp.ops.size(); ++i) {

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""The whole program's CPU use per thread, from /proc, under Xvfb, with the machine running
+at real speed (the smoke run powers it on) in a window at 1x, at 2x, in full screen, and
+powered off. Not a test: the measurement behind the budget goals (our own threads together
+under 5 % of one core at 1x and 2x, under 1 % powered off).
+
+Usage: cpu-budget.py <brimwick executable> <ROM> [seconds [screen WxH]]
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+# Thread names as /proc has them (15 characters); the rest are the libraries' (GL driver, audio).
+OWN = ("brimwick", "AppleThread", "AppleVideoThrea", "DIKeyboardThrea", "DIMouse Thread")
+ID_2X, ID_FULL_SCREEN = 32788, 32787
+
+
+def threads(pid):
+    """tid -> (name, CPU ticks, voluntary context switches) of every thread of pid."""
+    out = {}
+    base = f"/proc/{pid}/task"
+    for tid in os.listdir(base):
+        try:
+            with open(f"{base}/{tid}/stat") as f:
+                stat = f.read()
+            with open(f"{base}/{tid}/status") as f:
+                status = f.read()
+        except OSError:
+            continue  # ended while read
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        ticks = int(fields[11]) + int(fields[12])  # utime, stime
+        ctx = next((int(l.split()[1]) for l in status.splitlines() if l.startswith("voluntary_ctxt")), 0)
+        out[tid] = (name, ticks, ctx)
+    return out
+
+
+def measure(label, exe, folder, env, secs):
+    proc = subprocess.Popen([exe], cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(2)
+    a = threads(proc.pid)
+    time.sleep(secs)
+    b = threads(proc.pid)
+    if "BRIMWICK_SMOKE_SECONDS" in env:
+        proc.wait()
+    else:
+        proc.terminate()
+        proc.wait()
+    hz = os.sysconf("SC_CLK_TCK")
+    own = other = 0.0
+    print(f"== {label}: % of one core over {secs} s")
+    for tid, (name, ticks, ctx) in sorted(b.items(), key=lambda kv: -kv[1][1]):
+        t0, c0 = (a[tid][1], a[tid][2]) if tid in a else (0, 0)
+        pc = 100.0 * (ticks - t0) / hz / secs
+        wakes = (ctx - c0) / secs
+        if name.startswith(OWN):
+            own += pc
+        else:
+            other += pc
+        if pc >= 0.05:
+            print(f"  {name:16} {pc:6.2f} %  {wakes:7.0f} sleeps/s")
+    print(f"  our threads      {own:6.2f} %\n  other threads    {other:6.2f} %", flush=True)
+
+
+def main():
+    exe, rom = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    secs = int(sys.argv[3]) if len(sys.argv) > 3 else 10
+    size = sys.argv[4] if len(sys.argv) > 4 else "1280x1024"
+    if not shutil.which("Xvfb"):
+        print("Xvfb is not installed")
+        return 77
+    display = f":{90 + os.getpid() % 100}"
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1)
+        with tempfile.TemporaryDirectory() as folder:
+            shutil.copy(rom, os.path.join(folder, "apple2e.rom"))
+            base = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", TMPDIR=folder)
+            on = dict(base, BRIMWICK_SMOKE_SECONDS=str(secs + 4))
+            measure("window 1x", exe, folder, on, secs)
+            measure("window 2x", exe, folder, dict(on, BRIMWICK_SMOKE_COMMAND=str(ID_2X)), secs)
+            measure("full screen", exe, folder, dict(on, BRIMWICK_SMOKE_COMMAND=str(ID_FULL_SCREEN)), secs)
+            measure("powered off", exe, folder, base, secs)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -46,13 +46,22 @@ RECT CSdlDisplay::GetClientRectOnScreen(HWND hWnd) {
 
 HRESULT CSdlDisplay::SetCooperativeLevel(HWND, DWORD) { return S_OK; }
 
+// A presentation that repeats the last picture (a still screen) is counted but wakes
+// nobody. Presentations come one at a time (under the video object's screen lock), so the
+// last one can be compared outside the slot's lock.
 void CSdlDisplay::Present(const Composition& comp) {
+  Composition last;
+  {
+    std::lock_guard lock(m_mutex);
+    last = m_comp;
+  }
+  const bool bSame = SameComposition(comp, last);
   std::function<void()> wake;
   {
     std::lock_guard lock(m_mutex);
     m_comp = comp;
     ++m_nFrames;
-    wake = m_wake;
+    if (!bSame) wake = m_wake;
   }
   if (wake) wake();
 }

@@ -3,8 +3,9 @@
 // display-mode change); the screen is the display the main window is on. Every composition
 // shown on a primary surface (by the render thread, or by the user-interface thread while
 // painting) goes into the presentation slot, which the host's loop composes on the GPU on
-// the user-interface thread; the presenting thread then calls the wake-up the host set
-// (which pushes an event, so the host's wait ends). It never calls SDL itself.
+// the user-interface thread; unless it repeats the last picture, the presenting thread then
+// calls the wake-up the host set (which pushes an event, so the host's wait ends). It
+// never calls SDL itself.
 #pragma once
 
 #include <atomic>

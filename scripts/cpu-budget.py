@@ -79,6 +79,8 @@ def main():
         time.sleep(1)
         with tempfile.TemporaryDirectory() as folder:
             shutil.copy(rom, os.path.join(folder, "apple2e.rom"))
+            # A copy of the program, so that the "status.dat" beside it starts afresh.
+            exe = shutil.copy(exe, os.path.join(folder, "brimwick"))
             base = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", TMPDIR=folder)
             on = dict(base, BRIMWICK_SMOKE_SECONDS=str(secs + 4))
             measure("window 1x", exe, folder, on, secs)

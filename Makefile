@@ -10,7 +10,7 @@ deps:
 	./scripts/deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMWICK_WERROR=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

@@ -108,13 +108,19 @@ std::map<std::string, CBitmap>& Resources() {
 }
 
 // "#140" for resource number 140 (either form), else the name in upper case.
+std::string NumberKey(unsigned long n) {
+  std::string key = std::to_string(n);
+  key.insert(key.begin(), '#');
+  return key;
+}
+
 std::string ResourceKey(LPCSTR name) {
-  if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
+  if (IS_INTRESOURCE(name)) return NumberKey(reinterpret_cast<std::uintptr_t>(name));
   std::string key(name);
   if (key.size() > 1 && key[0] == '#') {
     std::size_t i = 1;
     while (i < key.size() && std::isdigit(static_cast<unsigned char>(key[i]))) ++i;
-    if (i == key.size() && key.size() <= 6) return "#" + std::to_string(std::stoul(key.substr(1)));
+    if (i == key.size() && key.size() <= 6) return NumberKey(std::stoul(key.substr(1)));
   }
   for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return key;

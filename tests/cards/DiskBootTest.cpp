@@ -68,6 +68,15 @@ class DiskBootTest : public ::testing::Test {
     return 0;
   }
 
+  // Text row r of page 1, without the high bits and trailing blanks.
+  std::string TextRow(int row) const {
+    const BYTE* ram = m_machine.m_iou.GetRam();
+    const WORD base = static_cast<WORD>(0x0400 + (row % 8) * 0x80 + (row / 8) * 40);
+    std::string text;
+    for (int c = 0; c < 40; ++c) text += static_cast<char>(ram[base + c] & 0x7F);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
   CFakeClock m_clock;
   CScreen m_screen;
   CAppleClock m_machine;
@@ -99,9 +108,28 @@ TEST_F(DiskBootTest, BootsBothOrdersTimedAndEnhanced) {
   }
 }
 
-TEST_F(DiskBootTest, WithoutADiskTheRomFallsThroughToItsEchoLoop) {
-  m_machine.ExecuteCycles(2000000);
+// The default machine with an empty drive: the ROM says how to boot, stops the motor and
+// echoes keys; Esc then boots a disk inserted meanwhile.
+TEST_F(DiskBootTest, WithoutADiskTheRomEchoesKeysAndEscBootsADiskInsertedLater) {
+  constexpr int kKeyA = 0x1E, kKeyEsc = 0x01;
+  m_machine.ExecuteCycles(1000000);
+  EXPECT_EQ(TextRow(1), "NO DISK IN SLOT 6. INSERT ONE AND");
+  EXPECT_EQ(TextRow(2), "PRESS ESC TO BOOT IT.");
+  auto* card = dynamic_cast<CDiskInterface*>(m_machine.m_slots.GetCard(5));
+  ASSERT_NE(card, nullptr);
+  m_machine.ExecuteCycles(1100000);  // past the one-second spin-down
+  EXPECT_EQ(card->GetMotorTimer(), 0);
+
+  m_machine.m_keyboard.OnKeyDown(kKeyA, FALSE);
+  m_machine.ExecuteCycles(100000);
+  EXPECT_EQ(TextRow(3).substr(0, 1), "A");
   EXPECT_FALSE(TitleShown());
+
+  std::string path = TempPath("later.dsk");
+  WriteFile(path, std::vector<BYTE>(g_demoDisk, g_demoDisk + g_demoDisk_size));
+  ASSERT_EQ(Drive1()->OpenImage(path.c_str()), OPEN_OK);
+  m_machine.m_keyboard.OnKeyDown(kKeyEsc, FALSE);
+  EXPECT_NE(BootCycles(30000000), 0u);
 }
 
 }  // namespace

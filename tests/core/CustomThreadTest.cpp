@@ -11,7 +11,7 @@ namespace {
 
 // Waits for a condition that another thread brings about; fails the test after 5 s.
 bool WaitUntil(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
   while (!pred()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::yield();

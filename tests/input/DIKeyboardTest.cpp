@@ -307,10 +307,10 @@ class DIKeyboardThreadTest : public ::testing::Test {
     CMessageQueue::Ui().Clear();
     HeadlessRawInput().Clear();
   }
-  // Waits (a few seconds at most) until the thread has posted a message for which pred holds.
+  // Waits (bounded only against a hang) until the thread has posted a message for which pred holds.
   template <class Pred>
   bool WaitForMessage(Pred pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
     for (;;) {
       while (auto msg = CMessageQueue::Ui().Get()) {
         messages.push_back(*msg);

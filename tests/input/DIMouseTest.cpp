@@ -306,7 +306,7 @@ class DIMouseThreadTest : public ::testing::Test {
   // Waits (a few seconds at most) until pred holds.
   template <class Pred>
   static bool WaitUntil(Pred pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
     while (!pred()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::yield();

@@ -1,4 +1,4 @@
-# The test system ROM as a file, build/test-apple2e.rom: `make run` and the smoke test
+# The test system ROM as a file, build/test-apple2e.rom: `make run` and the rig (tests/rig)
 # start the program with it when no "apple2e.rom" of the user's is there.
 set(_test_rom_bin ${CMAKE_BINARY_DIR}/firmware/brimwick_test_rom/g_testRom.bin)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/test-apple2e.rom
@@ -7,9 +7,3 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/test-apple2e.rom
                    COMMENT "test-apple2e.rom")
 add_custom_target(brimwick_test_rom_file ALL DEPENDS ${CMAKE_BINARY_DIR}/test-apple2e.rom)
 
-# The real program under Xvfb: powered on, run for a second, closed (skipped without xvfb-run).
-if(TARGET brimwick)
-  add_test(NAME brimwick_smoke
-           COMMAND ${CMAKE_SOURCE_DIR}/scripts/smoke.sh $<TARGET_FILE:brimwick> ${CMAKE_BINARY_DIR}/test-apple2e.rom)
-  set_tests_properties(brimwick_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
-endif()

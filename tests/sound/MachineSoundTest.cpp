@@ -24,7 +24,7 @@ std::string WriteRom(const char* name, const std::vector<BYTE>& reset, const std
 }
 
 bool WaitUntil(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
   while (!pred()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::yield();

@@ -360,8 +360,10 @@ TEST_F(ScreenFrameRateTest, NoTimePassedKeepsTheLastRate) {
 
 // ---- Window, display and message line ------------------------------------------------------
 
+// Waits for another thread's progress; the bound only ends a test that hangs, so it is
+// generous for a loaded machine under ThreadSanitizer.
 bool WaitUntil(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::yield();
@@ -939,9 +941,10 @@ TEST_F(ScreenThreadTest, PoweredOnMachineDrivesFramesAndPowerOffLeavesBlack) {
   machine.Initialize(WriteLoopRom().c_str());
   ASSERT_TRUE(machine.PowerOn());
   EXPECT_TRUE(screen.IsRunning());
-  // Text page of zeros: a screen of inverse characters.
+  // Text page of zeros: a screen of inverse characters, and more frames after it.
   ASSERT_TRUE(WaitUntil([&] { return !AllBlack(Shown()); }));
-  ASSERT_TRUE(WaitUntil([&] { return screen.GetFrameRate() > 0.0; }));
+  const unsigned c = HeadlessDisplay().PresentCount();
+  ASSERT_TRUE(WaitUntil([&] { return HeadlessDisplay().PresentCount() >= c + 3; }));
   machine.PowerOff();
   EXPECT_FALSE(screen.IsRunning());
   EXPECT_TRUE(AllBlack(Shown()));

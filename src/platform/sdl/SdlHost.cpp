@@ -29,6 +29,8 @@
 
 namespace {
 
+ISdlHostObserver* g_pObserver = nullptr;
+
 // Button flags of a raw mouse record.
 constexpr WORD kLeftDown = 0x0001, kLeftUp = 0x0002, kRightDown = 0x0004, kRightUp = 0x0008,
                kMiddleUp = 0x0020;
@@ -140,6 +142,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
   SetSoundBackend(&h.sound);
   h.joystick.Init();
   h.pBars = std::make_unique<CSdlFrameBars>(h.pRenderer);
+  if (g_pObserver) g_pObserver->OnInit(*this);
   return TRUE;
 }
 
@@ -169,15 +172,9 @@ void CSdlHost::Shutdown() {
   h.pWindow = nullptr;
 }
 
-void CSdlHost::InjectKey(int nUsage, BOOL bDown) {
-  SDL_Event e{};
-  e.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.type = e.type;
-  e.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = static_cast<SDL_Scancode>(nUsage);
-  e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
-  SDL_PushEvent(&e);
-}
+void CSdlHost::SetObserver(ISdlHostObserver* pObserver) { g_pObserver = pObserver; }
+
+ISdlHostObserver* CSdlHost::GetObserver() { return g_pObserver; }
 
 void CSdlHost::RequestScreenshot(const char* pszPath) { m_p->strScreenshot = pszPath ? pszPath : ""; }
 
@@ -199,6 +196,7 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
     if (CMessageQueue::Ui().Size() || GetTimerWait() == 0) h.nRedraw = std::max(h.nRedraw, 1);
     if (!PumpMessages() || !IsWindow(pFrame)) break;
     if (onIdle) onIdle(pFrame, SDL_GetTicks() - start);
+    if (g_pObserver) g_pObserver->OnPass(*this, pFrame);
     if (!PumpMessages() || !IsWindow(pFrame)) break;
     pFrame->OnIdleUpdateCmdUI();
     h.ApplyWindow(pFrame);

@@ -17,9 +17,21 @@
 #include "platform/types.h"
 
 class CFrameWnd;
+class CSdlHost;
 
 struct SDL_Window;
 struct SDL_Renderer;
+
+// A watcher of the host for programs built for tests (tests/rig/control); the program
+// itself installs none. Both calls come on the user-interface thread: OnInit once Init has
+// succeeded, OnPass once per pass of the main loop (and of the loops that keep the main
+// window going while a modal dialog is open), before the frame's idle update.
+class ISdlHostObserver {
+ public:
+  virtual ~ISdlHostObserver() = default;
+  virtual void OnInit(CSdlHost& host) = 0;
+  virtual void OnPass(CSdlHost& host, CFrameWnd* pFrame) = 0;
+};
 
 class CSdlHost {
  public:
@@ -32,12 +44,10 @@ class CSdlHost {
   // the display, message-box and raw-input backends and the frame metrics. bQuiet: message
   // boxes go to the standard error stream instead of a window (unattended runs).
   BOOL Init(BOOL bQuiet);
-  // The message loop, until the main window is destroyed. onIdle is called once per pass
-  // with the milliseconds since the loop began.
-  void Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD)>& onIdle);
-  // A host key pressed or released, as if typed (unattended runs): nUsage is the USB usage.
-  void InjectKey(int nUsage, BOOL bDown);
-  // Writes what the window shows next as a BMP file (unattended runs).
+  // The message loop, until the main window is destroyed. onIdle, when given, is called
+  // once per pass with the milliseconds since the loop began.
+  void Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD)>& onIdle = {});
+  // Writes what the window shows next as a BMP file.
   void RequestScreenshot(const char* pszPath);
   // Pictures presented so far.
   unsigned PresentCount() const;
@@ -45,6 +55,11 @@ class CSdlHost {
   SDL_Window* GetWindow() const;
   SDL_Renderer* GetRenderer() const;
   void Shutdown();
+
+  // The observer of every host (none by default; set before Init, e.g. by a static
+  // initialiser of a test build).
+  static void SetObserver(ISdlHostObserver* pObserver);
+  static ISdlHostObserver* GetObserver();
 
  private:
   struct Impl;

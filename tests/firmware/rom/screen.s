@@ -11,6 +11,7 @@
         .include "testrom.inc"
 
         .export COUT, HOME, ECHO
+        .import BOOT
 
         .segment "CODE"
 
@@ -70,7 +71,8 @@ HOME:   pha
         rts
 
 ; ECHO: never returns. Shows an inverse-space cursor, waits for a key at $C000, clears
-; the strobe at $C010, takes the cursor away and prints the key.
+; the strobe at $C010, takes the cursor away and prints the key. Esc boots the disk
+; controller found at reset (and is printed as nothing when there is none).
 ECHO:   jsr set_line
         ldy ZP_COL
         cpy #40
@@ -88,7 +90,10 @@ ECHO:   jsr set_line
         lda ZP_UNDER
         sta (ZP_LINE),y
         txa
-        jsr COUT
+        cmp #KEY_ESC
+        bne @print
+        jsr BOOT
+@print: jsr COUT
         bra ECHO
 
 ; ZP_LINE = address of row ZP_ROW (clamped to 23). Uses X.

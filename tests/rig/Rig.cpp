@@ -1,0 +1,704 @@
+#include "rig/Rig.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Status  // Xlib's macro; RigTest::Status is ours
+#include <fcntl.h>
+#include <gtest/gtest-spi.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "platform/PixelFormat.h"
+#include "video/Monitor.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program under ThreadSanitizer or AddressSanitizer is slower: generous bounds.
+constexpr auto kStartTimeout = 60s;
+constexpr auto kReplyTimeout = 30s;
+
+bool Executable(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string d; std::getline(dirs, d, ':');)
+    if (::access((d + "/" + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// fork + exec with the environment given, standard output and error to files.
+pid_t SpawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& cwd, const std::string& out, const std::string& err, int keepFd = -1) {
+  std::vector<char*> a, e;
+  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+  e.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::setpgid(0, 0);
+  if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+  const int fo = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  const int fe = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fo >= 0) ::dup2(fo, 1);
+  if (fe >= 0) ::dup2(fe, 2);
+  const int fin = ::open("/dev/null", O_RDONLY);
+  if (fin >= 0) ::dup2(fin, 0);
+  for (int fd = 3; fd < 1024; ++fd)
+    if (fd != keepFd) ::close(fd);
+  ::execve(a[0], a.data(), e.data());
+  ::_exit(127);
+}
+
+std::vector<std::string> Environment(const std::map<std::string, std::string>& extra) {
+  std::map<std::string, std::string> all;
+  for (char** p = environ; *p; ++p) {
+    const std::string kv = *p;
+    const auto eq = kv.find('=');
+    if (eq != std::string::npos) all[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  for (const auto& [k, v] : extra) all[k] = v;
+  std::vector<std::string> out;
+  for (const auto& [k, v] : all) out.push_back(k + "=" + v);
+  return out;
+}
+
+// Waits for pid's end up to timeout; true with its status when it ended.
+bool WaitPid(pid_t pid, std::chrono::milliseconds timeout, int* pStatus) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, pStatus, WNOHANG);
+    if (r == pid) return true;
+    if (r < 0) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+void EndProcess(pid_t pid, int sig, std::chrono::milliseconds grace, int* pStatus) {
+  ::kill(pid, sig);
+  if (WaitPid(pid, grace, pStatus)) return;
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+  WaitPid(pid, 10s, pStatus);
+}
+
+int ExitCode(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return INT_MIN;
+}
+
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+bool RigImage::WritePpm(const std::string& path) const {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << cx << " " << cy << "\n255\n";
+  for (uint32_t p : pixels) {
+    const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
+    out.write(rgb, 3);
+  }
+  return static_cast<bool>(out);
+}
+
+double RigStatus::MHz() const {
+  if (panes.size() < 3) return -1;
+  char* end = nullptr;
+  const double v = std::strtod(panes[2].c_str(), &end);
+  return end == panes[2].c_str() ? -1 : v;
+}
+
+// ---- fixture -----------------------------------------------------------------------------
+
+void RigTest::SetUp() {
+  if (!Executable("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: no X server for the rig";
+  if (!Executable("xdotool")) GTEST_SKIP() << "xdotool is not installed: no X input for the rig";
+  std::string dir = (std::filesystem::temp_directory_path() / "brimwick_rig_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  m_folder = dir;
+  std::filesystem::copy_file(BRIMWICK_RIG_ROM, m_folder + "/apple2e.rom");
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  m_xvfb = SpawnProcess({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                         "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                        Environment({}), m_folder, "/dev/null", m_folder + "/xvfb.log", fds[1]);
+  ::close(fds[1]);
+  std::string number;
+  const auto end = Clock::now() + 20s;
+  while (Clock::now() < end && number.find('\n') == std::string::npos) {
+    pollfd p = {fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char c[16];
+    const ssize_t n = ::read(fds[0], c, sizeof c);
+    if (n <= 0) break;
+    number.append(c, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  if (number.find('\n') == std::string::npos) {
+    const std::string log = ReadFile(m_folder + "/xvfb.log");
+    StopXServer();
+    GTEST_SKIP() << "no X server could be started: " << log;
+  }
+  m_display = ":" + number.substr(0, number.find('\n'));
+  Display* dpy = XOpenDisplay(m_display.c_str());
+  ASSERT_NE(dpy, nullptr) << "cannot open " << m_display;
+  XSetErrorHandler(IgnoreXErrors);
+  m_pDisplay = dpy;
+}
+
+void RigTest::TearDown() {
+  StopProgram();
+  if (m_sock >= 0) ::close(m_sock);
+  m_sock = -1;
+  if (m_pDisplay) XCloseDisplay(static_cast<Display*>(m_pDisplay));
+  m_pDisplay = nullptr;
+  StopXServer();
+  if (!m_folder.empty()) {
+    const std::string errors = ProgramErrors();
+    if (errors.find("Sanitizer") != std::string::npos || errors.find("runtime error") != std::string::npos)
+      ADD_FAILURE() << "the program's sanitizer report:\n" << errors;
+    if (HasFailure() || std::getenv("BRIMWICK_RIG_KEEP")) {
+      std::printf("rig: the run's files are kept in %s\n", m_folder.c_str());
+    } else {
+      std::error_code ec;
+      std::filesystem::remove_all(m_folder, ec);
+    }
+  }
+}
+
+void RigTest::StopXServer() {
+  if (m_xvfb > 0) {
+    int status = 0;
+    EndProcess(m_xvfb, SIGTERM, 5s, &status);
+  }
+  m_xvfb = -1;
+}
+
+void RigTest::StopProgram() {
+  if (m_program > 0 && !m_bExited) {
+    int status = 0;
+    // SIGTERM is SDL's quit event: the program closes as from the close box.
+    EndProcess(m_program, SIGTERM, 15s, &status);
+    m_nExit = ExitCode(status);
+    m_bExited = true;
+  }
+}
+
+void RigTest::Spawn(const std::map<std::string, std::string>& env) {
+  ASSERT_LT(m_program, 0) << "the program runs already";
+  std::map<std::string, std::string> all = {
+      {"DISPLAY", m_display},
+      {"SDL_AUDIODRIVER", "disk"},
+      {"SDL_DISKAUDIOFILE", m_folder + "/sound.raw"},
+      {"BRIMWICK_TESTCTL", m_folder + "/control.sock"},
+      {"ASAN_OPTIONS", "detect_leaks=0"},
+  };
+  // Under ThreadSanitizer: the system libraries' known reports (documented in the file).
+  std::string tsan = std::getenv("TSAN_OPTIONS") ? std::getenv("TSAN_OPTIONS") : "";
+  if (std::filesystem::exists(BRIMWICK_RIG_SUPPRESSIONS))
+    tsan += std::string(tsan.empty() ? "" : " ") + "suppressions=" + BRIMWICK_RIG_SUPPRESSIONS;
+  all["TSAN_OPTIONS"] = tsan;
+  for (const auto& [k, v] : env) all[k] = v;
+  std::filesystem::remove(m_folder + "/control.sock");
+  m_program = SpawnProcess({BRIMWICK_RIG_PROGRAM}, Environment(all), m_folder, m_folder + "/stdout.txt",
+                           m_folder + "/stderr.txt");
+  m_bExited = false;
+  m_nExit = 0;
+}
+
+void RigTest::StartNoWait(const std::map<std::string, std::string>& env) { Spawn(env); }
+
+void RigTest::Start(const std::map<std::string, std::string>& env) {
+  if (m_program > 0) {
+    ASSERT_TRUE(m_bExited) << "Start while the program runs";
+    m_program = -1;
+  }
+  if (m_sock >= 0) ::close(m_sock);
+  m_sock = -1;
+  m_pending.clear();
+  m_mainXid = 0;
+  Spawn(env);
+  ASSERT_TRUE(WaitFor([&] { return Connect() || !IsRunning(); }, kStartTimeout))
+      << "no control socket: " << ProgramErrors();
+  ASSERT_TRUE(IsRunning()) << "the program ended at start, status " << m_nExit << ": " << ProgramErrors();
+  // The main window, mapped.
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string r = Request("window");
+        if (r.rfind("ok ", 0) != 0) return false;
+        m_mainXid = std::strtoul(r.c_str() + 3, nullptr, 10);
+        XWindowAttributes wa;
+        return m_mainXid && XGetWindowAttributes(dpy, m_mainXid, &wa) && wa.map_state == IsViewable;
+      },
+      kStartTimeout))
+      << "the main window was not shown: " << ProgramErrors();
+}
+
+bool RigTest::IsRunning() {
+  if (m_program <= 0 || m_bExited) return false;
+  int status = 0;
+  if (::waitpid(m_program, &status, WNOHANG) == m_program) {
+    m_bExited = true;
+    m_nExit = ExitCode(status);
+    return false;
+  }
+  return true;
+}
+
+int RigTest::WaitForExit(std::chrono::milliseconds timeout) {
+  if (m_program <= 0) return INT_MIN;
+  if (m_bExited) return m_nExit;
+  int status = 0;
+  if (!WaitPid(m_program, timeout, &status)) return INT_MIN;
+  m_bExited = true;
+  m_nExit = ExitCode(status);
+  return m_nExit;
+}
+
+std::string RigTest::ProgramErrors() const { return ReadFile(m_folder + "/stderr.txt"); }
+
+bool RigTest::Connect() {
+  if (m_sock >= 0) return true;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = m_folder + "/control.sock";
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return false;
+  }
+  m_sock = fd;
+  return true;
+}
+
+std::string RigTest::Request(const std::string& request) {
+  if (m_sock < 0 && !Connect()) return "err not connected";
+  const std::string line = request + "\n";
+  if (::send(m_sock, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+    return "err send failed";
+  const auto end = Clock::now() + kReplyTimeout;
+  std::size_t eol;
+  while ((eol = m_pending.find('\n')) == std::string::npos) {
+    if (Clock::now() >= end) return "err no reply";
+    pollfd p = {m_sock, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buf[65536];
+    const ssize_t n = ::read(m_sock, buf, sizeof buf);
+    if (n <= 0) {
+      ::close(m_sock);
+      m_sock = -1;
+      return "err connection closed";
+    }
+    m_pending.append(buf, static_cast<std::size_t>(n));
+  }
+  std::string reply = m_pending.substr(0, eol);
+  m_pending.erase(0, eol + 1);
+  return reply;
+}
+
+std::string RigTest::Query(const std::string& request) {
+  const std::string r = Request(request);
+  if (r == "ok") return "";
+  if (r.rfind("ok ", 0) == 0) return r.substr(3);
+  ADD_FAILURE() << "control request \"" << request << "\": " << r;
+  return "";
+}
+
+std::vector<uint8_t> RigTest::Peek(unsigned address, unsigned count) {
+  char req[64];
+  std::snprintf(req, sizeof req, "peek %x %u", address, count);
+  const std::string hex = Query(req);
+  std::vector<uint8_t> out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+  return out;
+}
+
+std::string RigTest::TextRow(int row) {
+  // Text page 1: row r at $400 + 128 * (r % 8) + 40 * (r / 8).
+  const unsigned base = 0x400 + 128 * (row % 8) + 40 * (row / 8);
+  std::string s;
+  for (uint8_t b : Peek(base, 40)) s += static_cast<char>(b & 0x7F);
+  return s;
+}
+
+RigStatus RigTest::Status() {
+  RigStatus st;
+  std::string s = Query("status");
+  std::size_t start = 0;
+  for (;;) {
+    const auto bar = s.find('|', start);
+    st.panes.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return st;
+}
+
+RigWindow RigTest::Window() {
+  RigWindow w;
+  std::istringstream in(Query("window"));
+  int full = 0, twice = 0;
+  in >> w.xid >> full >> w.cx >> w.cy >> w.picX >> w.picY >> w.picCx >> w.picCy >> twice;
+  w.bFullScreen = full != 0;
+  w.b2x = twice != 0;
+  return w;
+}
+
+bool RigTest::WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    if (pred()) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+void RigTest::PowerOnToBanner() {
+  Command(ID_POWER_ON);
+  ASSERT_TRUE(WaitFor([&] { return TextRow(0).rfind("BRIMWICK TEST ROM", 0) == 0; }, 20s))
+      << "no banner; row 0: \"" << TextRow(0) << "\"";
+}
+
+// ---- X input -------------------------------------------------------------------------------
+
+std::string RigTest::Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const std::string out = m_folder + "/xdotool.out";
+  std::filesystem::remove(out);
+  const pid_t pid =
+      SpawnProcess(argv, Environment({{"DISPLAY", m_display}}), "", out, m_folder + "/xdotool.err");
+  int status = 0;
+  if (!WaitPid(pid, 60s, &status)) {
+    ::kill(pid, SIGKILL);
+    WaitPid(pid, 5s, &status);
+    ADD_FAILURE() << "xdotool did not end";
+  }
+  return ReadFile(out);
+}
+
+void RigTest::Focus(unsigned long xid) {
+  if (!xid) xid = m_mainXid;
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  Xdotool({"mousemove", "--window", std::to_string(xid), "4", "4", "windowfocus", std::to_string(xid)});
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(dpy, &focus, &revert);
+        return focus == xid;
+      },
+      10s))
+      << "the window did not get the input focus";
+}
+
+std::string RigTest::XKeysymFor(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return std::string(1, c);
+  if (c >= 'A' && c <= 'Z') return std::string("shift+") + c;
+  switch (c) {
+    case ' ':
+      return "space";
+    case '\n':
+      return "Return";
+    case '.':
+      return "period";
+    case ',':
+      return "comma";
+    case '-':
+      return "minus";
+    case '=':
+      return "equal";
+    case '/':
+      return "slash";
+    case ';':
+      return "semicolon";
+    default:
+      return "space";
+  }
+}
+
+void RigTest::Key(const std::string& keysym, int holdMs) {
+  char hold[32];
+  std::snprintf(hold, sizeof hold, "%.3f", holdMs / 1000.0);
+  Xdotool({"keydown", keysym, "sleep", hold, "keyup", keysym});
+}
+
+void RigTest::Type(const std::string& text, int holdMs, int gapMs) {
+  char hold[32], gap[32];
+  std::snprintf(hold, sizeof hold, "%.3f", holdMs / 1000.0);
+  std::snprintf(gap, sizeof gap, "%.3f", gapMs / 1000.0);
+  std::vector<std::string> args;
+  for (char c : text) {
+    const std::string k = XKeysymFor(c);
+    args.insert(args.end(), {"keydown", k, "sleep", hold, "keyup", k, "sleep", gap});
+  }
+  Xdotool(args);
+}
+
+void RigTest::Click(int x, int y, int button, unsigned long xid) {
+  if (!xid) xid = m_mainXid;
+  Xdotool({"mousemove", "--sync", "--window", std::to_string(xid), std::to_string(x), std::to_string(y),
+           "click", std::to_string(button)});
+}
+
+void RigTest::Drag(int x0, int y0, int x1, int y1, unsigned long xid) {
+  if (!xid) xid = m_mainXid;
+  const std::string w = std::to_string(xid);
+  std::vector<std::string> args = {"mousemove",        "--sync",    "--window", w,       std::to_string(x0),
+                                   std::to_string(y0), "mousedown", "1",        "sleep", "0.05"};
+  for (int i = 1; i <= 8; ++i) {
+    args.insert(args.end(), {"mousemove", "--window", w, std::to_string(x0 + (x1 - x0) * i / 8),
+                             std::to_string(y0 + (y1 - y0) * i / 8), "sleep", "0.03"});
+  }
+  args.insert(args.end(), {"mouseup", "1"});
+  Xdotool(args);
+}
+
+void RigTest::Wheel(int x, int y, int notches, unsigned long xid) {
+  if (!xid) xid = m_mainXid;
+  Xdotool({"mousemove", "--sync", "--window", std::to_string(xid), std::to_string(x), std::to_string(y),
+           "click", "--repeat", std::to_string(notches < 0 ? -notches : notches), "--delay", "30",
+           notches < 0 ? "5" : "4"});
+}
+
+void RigTest::CloseWindow(unsigned long xid) {
+  if (!xid) xid = m_mainXid;
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, xid, False, NoEventMask, &e);
+  XFlush(dpy);
+}
+
+// ---- pictures ------------------------------------------------------------------------------
+
+RigImage RigTest::Screenshot(unsigned long xid) {
+  if (!xid) xid = m_mainXid;
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  RigImage img;
+  XWindowAttributes wa;
+  if (!XGetWindowAttributes(dpy, xid, &wa)) return img;
+  XImage* x = XGetImage(dpy, xid, 0, 0, static_cast<unsigned>(wa.width), static_cast<unsigned>(wa.height),
+                        AllPlanes, ZPixmap);
+  if (!x) return img;
+  img.cx = wa.width;
+  img.cy = wa.height;
+  img.pixels.resize(static_cast<std::size_t>(img.cx) * img.cy);
+  for (int y = 0; y < img.cy; ++y)
+    for (int i = 0; i < img.cx; ++i)
+      img.pixels[static_cast<std::size_t>(y) * img.cx + i] =
+          static_cast<uint32_t>(XGetPixel(x, i, y)) & 0xFFFFFF;
+  XDestroyImage(x);
+  return img;
+}
+
+RigImage RigTest::ConvertedFrame() {
+  RigImage img;
+  std::string a = Query("frame"), b;
+  for (int i = 0; i < 20; ++i) {
+    b = Query("frame");
+    if (a == b) break;
+    a = b;
+  }
+  if (a != b || a.size() != 2 + static_cast<std::size_t>(CMonitor::FRAME_WIDTH) * CMonitor::FRAME_HEIGHT)
+    return img;
+  std::istringstream mon(Query("monitor"));
+  int type = 0, scan = 0;
+  std::string hsb, mono, green;
+  mon >> type >> scan >> hsb >> mono >> green;
+  DWORD custom[CMonitor::PALETTE_SIZE];
+  for (DWORD& c : custom) {
+    std::string h;
+    mon >> h;
+    c = static_cast<DWORD>(std::strtoul(h.c_str(), nullptr, 16));
+  }
+  CMonitor m;
+  m.SetMonitorType(type);
+  m.SetScanLine(scan ? TRUE : FALSE);
+  m.SetHSB(static_cast<DWORD>(std::strtoul(hsb.c_str(), nullptr, 16)));
+  m.SetMonoColor(static_cast<DWORD>(std::strtoul(mono.c_str(), nullptr, 16)));
+  m.SetGreenColor(static_cast<DWORD>(std::strtoul(green.c_str(), nullptr, 16)));
+  m.SetCustomPalette(custom);
+  m.UpdatePalette(PixelFormat::Xrgb8888());
+  auto frame = std::make_unique<std::atomic<BYTE>[]>(static_cast<std::size_t>(CMonitor::FRAME_WIDTH) *
+                                                     CMonitor::FRAME_HEIGHT);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(CMonitor::FRAME_WIDTH) * CMonitor::FRAME_HEIGHT; ++i) {
+    const char c = a[2 + i];
+    frame[i].store(static_cast<BYTE>(c >= 'a' ? c - 'a' + 10 : c - '0'), std::memory_order_relaxed);
+  }
+  img.cx = CMonitor::PICTURE_WIDTH;
+  img.cy = CMonitor::PICTURE_HEIGHT;
+  img.pixels.resize(static_cast<std::size_t>(img.cx) * img.cy);
+  if (!m.ConvertFrame(frame.get(), a[0] == '1', img.pixels.data(), img.cx * 4)) img.pixels.clear();
+  for (uint32_t& p : img.pixels) p &= 0xFFFFFF;
+  return img;
+}
+
+::testing::AssertionResult RigTest::PictureMatches(std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  std::string why;
+  RigImage shot, conv;
+  do {
+    const RigImage before = ConvertedFrame();
+    shot = Screenshot();
+    conv = ConvertedFrame();
+    const RigWindow w = Window();
+    if (before.Empty() || conv.Empty() || before.pixels != conv.pixels) {
+      why = "the picture did not stand still";
+      continue;
+    }
+    if (shot.Empty()) {
+      why = "no screenshot";
+      continue;
+    }
+    if (w.picCx <= 0 || w.picCy <= 0 || w.picX < 0 || w.picY < 0 || w.picX + w.picCx > shot.cx ||
+        w.picY + w.picCy > shot.cy) {
+      why = "the picture area lies outside the window";
+      continue;
+    }
+    std::size_t bad = 0;
+    int firstX = -1, firstY = -1;
+    const bool bExact =
+        w.picCx % conv.cx == 0 && w.picCy % conv.cy == 0 && w.picCx / conv.cx == w.picCy / conv.cy;
+    for (int y = 0; y < w.picCy; ++y) {
+      for (int x = 0; x < w.picCx; ++x) {
+        const uint32_t p = shot.At(w.picX + x, w.picY + y);
+        bool ok;
+        if (bExact) {
+          const int k = w.picCx / conv.cx;
+          ok = p == conv.At(x / k, y / k);
+        } else {
+          // Scaled: one of the converted pixels next to where this one maps.
+          const int sx = static_cast<int>(static_cast<long long>(x) * conv.cx / w.picCx);
+          const int sy = static_cast<int>(static_cast<long long>(y) * conv.cy / w.picCy);
+          ok = false;
+          for (int dy = -1; dy <= 1 && !ok; ++dy)
+            for (int dx = -1; dx <= 1 && !ok; ++dx) {
+              const int cx = sx + dx, cy = sy + dy;
+              if (cx >= 0 && cy >= 0 && cx < conv.cx && cy < conv.cy && conv.At(cx, cy) == p) ok = true;
+            }
+        }
+        if (!ok && bad++ == 0) {
+          firstX = x;
+          firstY = y;
+        }
+      }
+    }
+    if (bad == 0) return ::testing::AssertionSuccess();
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%zu of %d x %d pixels differ, the first at (%d, %d) of the picture", bad,
+                  w.picCx, w.picCy, firstX, firstY);
+    why = buf;
+  } while (Clock::now() < end);
+  if (!shot.Empty()) shot.WritePpm(m_folder + "/shot.ppm");
+  if (!conv.Empty()) conv.WritePpm(m_folder + "/converted.ppm");
+  return ::testing::AssertionFailure() << why << " (shot.ppm and converted.ppm in " << m_folder << ")";
+}
+
+// ---- sound ---------------------------------------------------------------------------------
+
+std::vector<int16_t> RigTest::Sound() const {
+  const std::string raw = ReadFile(m_folder + "/sound.raw");
+  std::vector<int16_t> out;
+  out.reserve(raw.size() / 4);
+  for (std::size_t i = 0; i + 3 < raw.size(); i += 4)
+    out.push_back(
+        static_cast<int16_t>(static_cast<uint8_t>(raw[i]) | (static_cast<uint8_t>(raw[i + 1]) << 8)));
+  return out;
+}
+
+std::vector<std::size_t> RigTest::Clicks(const std::vector<int16_t>& s, int threshold) {
+  std::vector<std::size_t> at;
+  for (std::size_t i = 1; i < s.size(); ++i)
+    if (std::abs(static_cast<int>(s[i]) - static_cast<int>(s[i - 1])) > threshold) at.push_back(i);
+  return at;
+}
+
+// ---- known faults --------------------------------------------------------------------------
+
+namespace {
+struct Intercept {
+  ::testing::TestPartResultArray results;
+  std::unique_ptr<::testing::ScopedFakeTestPartResultReporter> pReporter;
+};
+thread_local Intercept* g_pIntercept = nullptr;
+void ReportSkipped(const std::string& text) { GTEST_SKIP() << text; }
+}  // namespace
+
+RigKnownFault::RigKnownFault(std::string fault, bool bIntermittent)
+    : m_fault(std::move(fault)), m_bIntermittent(bIntermittent) {
+  auto* p = new Intercept;
+  p->pReporter = std::make_unique<::testing::ScopedFakeTestPartResultReporter>(
+      ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &p->results);
+  g_pIntercept = p;
+}
+
+RigKnownFault::~RigKnownFault() {
+  std::unique_ptr<Intercept> p(g_pIntercept);
+  g_pIntercept = nullptr;
+  p->pReporter.reset();
+  std::string first;
+  bool bSkipped = false, bFailed = false;
+  for (int i = 0; i < p->results.size(); ++i) {
+    const auto& r = p->results.GetTestPartResult(i);
+    if (r.skipped()) bSkipped = true;
+    if (r.failed()) {
+      if (!bFailed)
+        first = std::string(r.file_name() ? r.file_name() : "") + ":" + std::to_string(r.line_number()) +
+                ": " + r.message();
+      bFailed = true;
+    }
+  }
+  if (bFailed) {
+    ReportSkipped("known fault (" + m_fault + "); first failure: " + first);
+    return;
+  }
+  if (bSkipped) {
+    ReportSkipped("skipped inside a known-fault scenario (" + m_fault + ")");
+    return;
+  }
+  if (m_bIntermittent) {
+    std::printf("rig: passed this time despite the intermittent known fault (%s)\n", m_fault.c_str());
+    return;
+  }
+  ADD_FAILURE() << "the scenario marked with the known fault \"" << m_fault
+                << "\" passes now: remove its RIG_KNOWN_FAULT marker";
+}

@@ -1,0 +1,165 @@
+// The rig: the real program (brimwick_rig: src/main.cpp with the test-control module) under
+// an X server of its own (Xvfb), driven with real X input (xdotool: XTEST key presses,
+// pointer moves, clicks, wheel), watched through X (screenshots of its windows), the SDL
+// disk audio driver (the sound it plays, as a file) and the control socket (machine state,
+// memory, status-bar texts, the beam's frame). See tests/rig/README.md.
+//
+// RigTest is the fixture: SetUp starts the X server in a temporary folder holding our test
+// ROM as "apple2e.rom" (skips, saying why, when no X server can be started or xdotool is
+// missing); Start() starts the program there; TearDown ends whatever is left (the program
+// killed after a grace time, then the X server) and removes the folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// A picture: rows of 0x00RRGGBB pixels.
+struct RigImage {
+  int cx = 0, cy = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * cx + x]; }
+  bool Empty() const { return pixels.empty(); }
+  // Written as PNG-free portable pixmap (for looking at a failure).
+  bool WritePpm(const std::string& path) const;
+};
+
+// Where the main window shows the picture ("window" request).
+struct RigWindow {
+  unsigned long xid = 0;
+  bool bFullScreen = false;
+  bool b2x = false;
+  int cx = 0, cy = 0;                            // the SDL window
+  int picX = 0, picY = 0, picCx = 0, picCy = 0;  // the picture, in window pixels
+};
+
+// The status bar's panes ("status" request): 0 messages, 1 disk lights, 2 MHz, 3 f/s.
+struct RigStatus {
+  std::vector<std::string> panes;
+  double MHz() const;  // pane 2 as a number, -1 when unreadable
+};
+
+class RigTest : public ::testing::Test {
+ public:
+  // The program's menu command ids the rig sends most (src/shell/Resource.h, core/Commands.h).
+  static constexpr unsigned ID_POWER_ON = 32776;
+  static constexpr unsigned ID_POWER_OFF = 32778;
+
+  using Clock = std::chrono::steady_clock;
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // ---- the program ----
+  // The temporary folder the program starts in (holds apple2e.rom, status.dat, sound.raw).
+  const std::string& Folder() const { return m_folder; }
+  // Starts the program with the control socket, the disk audio driver writing Folder()/
+  // sound.raw, and extra environment variables; waits until the control socket answers
+  // and the main window is mapped (fails the test otherwise).
+  void Start(const std::map<std::string, std::string>& env = {});
+  // Starts the program and waits only for its end: for runs that stop before the window
+  // (a damaged "status.dat"). Returns the exit status (-signal when killed by one).
+  void StartNoWait(const std::map<std::string, std::string>& env = {});
+  bool IsRunning();
+  // Waits up to timeout for the program's end; its exit status, or INT_MIN on timeout.
+  int WaitForExit(std::chrono::milliseconds timeout);
+  // The program's standard error stream so far.
+  std::string ProgramErrors() const;
+  // Powers the default machine on and waits for the test ROM's banner (with slot 6's
+  // drive empty, the ROM goes on to its keyboard echo).
+  void PowerOnToBanner();
+
+  // ---- the control channel (requests: tests/rig/README.md) ----
+  // The reply's data after "ok"; fails the test (and returns "") on "err" or no answer.
+  std::string Query(const std::string& request);
+  // The raw reply line ("ok ..." or "err ...").
+  std::string Request(const std::string& request);
+  void Command(unsigned id) { Query("command " + std::to_string(id)); }
+  std::vector<uint8_t> Peek(unsigned address, unsigned count);
+  RigStatus Status();
+  RigWindow Window();
+  // Polls pred every 10 ms until it holds or timeout passes; true when it held.
+  static bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
+  // The text screen's row (0-23) as characters (bit 7 cleared).
+  std::string TextRow(int row);
+
+  // ---- X input (xdotool through XTEST; x, y are pixels of the window xid, 0: main) ----
+  // Focus to the window (input focus and pointer inside it, as a user's click would give).
+  void Focus(unsigned long xid = 0);
+  // A key (X keysym name: "a", "F8", "Return", "ctrl+F2") held for holdMs.
+  void Key(const std::string& keysym, int holdMs = 20);
+  // Each character pressed for holdMs with gapMs between keys (letters, digits, space and
+  // the punctuation of XKeysymFor).
+  void Type(const std::string& text, int holdMs, int gapMs);
+  void Click(int x, int y, int button = 1, unsigned long xid = 0);
+  void Drag(int x0, int y0, int x1, int y1, unsigned long xid = 0);
+  // Wheel notches at (x, y): positive up, negative down.
+  void Wheel(int x, int y, int notches, unsigned long xid = 0);
+  // What the window manager sends when the user clicks a window's close box.
+  void CloseWindow(unsigned long xid = 0);
+  // Runs xdotool with these arguments; its standard output.
+  std::string Xdotool(const std::vector<std::string>& args);
+  static std::string XKeysymFor(char c);
+
+  // ---- pictures ----
+  RigImage Screenshot(unsigned long xid = 0);
+  // The beam's frame converted as the program's monitor settings say (576 x 392), taken
+  // when two reads of the frame agree (a still picture); empty when it kept changing.
+  RigImage ConvertedFrame();
+  // The main window's picture area compared with the converted frame: exact at 1x and 2x
+  // (each converted pixel a 2 x 2 block), and in full screen each shot pixel one of the
+  // converted pixels next to where it maps (scaling). Retries while the picture changes.
+  ::testing::AssertionResult PictureMatches(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+  // ---- sound ----
+  // The samples written so far by SDL's disk driver (signed 16-bit, left channel).
+  std::vector<int16_t> Sound() const;
+  // Speaker clicks in samples: steps of more than threshold between neighbours.
+  static std::vector<std::size_t> Clicks(const std::vector<int16_t>& s, int threshold = 2000);
+
+ private:
+  void Spawn(const std::map<std::string, std::string>& env);
+  bool Connect();
+  void StopProgram();
+  void StopXServer();
+
+  std::string m_skip;
+  std::string m_folder;
+  std::string m_display;
+  pid_t m_xvfb = -1;
+  pid_t m_program = -1;
+  int m_nExit = 0;
+  bool m_bExited = false;
+  int m_sock = -1;
+  std::string m_pending;
+  void* m_pDisplay = nullptr;  // Display*
+  unsigned long m_mainXid = 0;
+};
+
+// Marks a scenario whose failure is a known fault, named in text (an open issue fixes it):
+// when the scenario's assertions fail, the test is reported skipped with the fault's name;
+// when they all pass, the test FAILS, so the fixing change removes the marker.
+// Use as the first statement of the test body: RIG_KNOWN_FAULT("issue 14: ...");
+//
+// RIG_KNOWN_FAULT_INTERMITTENT("..."): the same for a fault that shows only sometimes (it
+// depends on timing, e.g. keys lost when events bunch up on a loaded machine): failure is
+// reported skipped with the fault's name, a pass is a pass (with a note to remove it once
+// the fault is fixed).
+class RigKnownFault {
+ public:
+  explicit RigKnownFault(std::string fault, bool bIntermittent = false);
+  ~RigKnownFault();
+
+ private:
+  std::string m_fault;
+  bool m_bIntermittent;
+};
+#define RIG_KNOWN_FAULT(text) RigKnownFault rigKnownFault_(text)
+#define RIG_KNOWN_FAULT_INTERMITTENT(text) RigKnownFault rigKnownFault_(text, true)

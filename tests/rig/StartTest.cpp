@@ -1,0 +1,26 @@
+// Start-up: the program starts, powers on, shows the banner in the picture, runs at about
+// the //e's clock rate, and closes cleanly with exit status 0.
+#include "rig/Rig.h"
+
+using namespace std::chrono_literals;
+
+TEST_F(RigTest, StartPowerOnShowsBannerAndClockRate) {
+  Start();
+  PowerOnToBanner();
+  EXPECT_TRUE(PictureMatches());
+  // The rate settles over a second or two of paced running.
+  double mhz = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        mhz = Status().MHz();
+        return mhz > 0.97 && mhz < 1.07;
+      },
+      20s))
+      << "status bar: " << mhz << " MHz";
+  const RigStatus st = Status();
+  ASSERT_EQ(st.panes.size(), 4u);
+  EXPECT_NE(st.panes[2].find("MHz"), std::string::npos) << st.panes[2];
+  EXPECT_GT(std::stoul(Query("presents")), 10u);
+  CloseWindow();
+  EXPECT_EQ(WaitForExit(20s), 0) << ProgramErrors();
+}

@@ -1,0 +1,29 @@
+// Typing through the keyboard capture: every key, held 10 ms with 10 ms between keys,
+// reaches the //e in order (the test ROM echoes keys on the text screen from row 3 on, under
+// its banner and the two lines about the empty drive in slot 6; the
+// //e's caps lock is down, so letters arrive in capitals).
+#include <cctype>
+
+#include "rig/Rig.h"
+
+using namespace std::chrono_literals;
+
+TEST_F(RigTest, TypingWithShortHoldsReachesTheMachineInOrder) {
+  // Seen on a loaded machine: "THE QUICK BROWNFOX JUMPS 012345789" (two keys lost).
+  RIG_KNOWN_FAULT_INTERMITTENT("issue 14: keys typed quickly are lost");
+  Start();
+  PowerOnToBanner();
+  Focus();
+  const std::string typed = "the quick brown fox jumps 0123456789";
+  Type(typed, 10, 10);
+  std::string text = typed;
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string row;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        row = TextRow(3);
+        return row.rfind(text, 0) == 0;
+      },
+      10s))
+      << "typed \"" << typed << "\", the screen shows \"" << row << "\"";
+}

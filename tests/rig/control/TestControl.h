@@ -1,0 +1,72 @@
+// CTestControl: the test-control module of brimwick_rig (the real program built with it for
+// the rig in tests/rig; the product links none of this). When BRIMWICK_TESTCTL names a Unix
+// socket path, a static initialiser installs the one instance as the SDL host's observer
+// before main runs and a thread of its own listens on that path; once the host has started,
+// "status.dat" is read from and stored to the working folder. Requests are lines of words, replies one line:
+// "ok[ <data>]" or "err <reason>". The protocol is listed in tests/rig/README.md.
+//
+// Snapshot requests (state, mhz, fps, presents, passes, latch, leds, status) are answered
+// by the control thread from what the last loop pass recorded, so they answer while a
+// message box blocks the loop. Every other request is handed to the user-interface thread
+// and answered from its next pass (the main loop's, or a modal dialog's loop that drives
+// the main window); it fails with "err timeout" after five seconds.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/SdlHost.h"
+
+class CTestControl final : public ISdlHostObserver {
+ public:
+  explicit CTestControl(std::string socketPath);
+  ~CTestControl() override;
+  CTestControl(const CTestControl&) = delete;
+  CTestControl& operator=(const CTestControl&) = delete;
+
+  void OnInit(CSdlHost& host) override;
+  void OnPass(CSdlHost& host, CFrameWnd* pFrame) override;
+
+ private:
+  struct Job {
+    std::vector<std::string> words;
+    std::string reply;
+    bool done = false;
+  };
+
+  void Serve();
+  std::string Answer(const std::string& line);
+  std::string AnswerSnapshot(const std::vector<std::string>& words, bool* pHandled);
+  std::string AnswerOnUiThread(std::vector<std::string> words);
+  std::string Do(CSdlHost& host, CFrameWnd* pFrame, const std::vector<std::string>& words);
+  void TakeSnapshot(CSdlHost& host, CFrameWnd* pFrame);
+
+  std::string m_path;
+  int m_nListen = -1;
+  std::atomic<bool> m_bStop{false};
+  std::thread m_thread;
+
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::deque<Job*> m_jobs;
+
+  // The snapshot of the last pass.
+  std::atomic<unsigned> m_nPasses{0};
+  std::atomic<int> m_nState{0};
+  std::atomic<double> m_dMHz{0.0};
+  std::atomic<double> m_dFps{0.0};
+  std::atomic<unsigned> m_nPresents{0};
+  std::atomic<int> m_nLatch{0};
+  std::atomic<int> m_nLeds{0};
+  std::string m_strStatus;  // under m_mutex
+
+  // User-interface thread only.
+  int m_nJoystick = -1;
+  void* m_pJoystick = nullptr;
+};

@@ -1,0 +1,22 @@
+# The rig (tests/rig/*.cpp, built by the test loop as brimwick_rig_tests) drives
+# brimwick_rig_program: the real program (src/main.cpp, the same libraries as brimwick) with the
+# test-control module of tests/rig/control linked in. See tests/rig/README.md.
+if(TARGET brimwick)
+  file(GLOB _rig_control CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/rig/control/*.cpp)
+  add_executable(brimwick_rig_program ${CMAKE_SOURCE_DIR}/src/main.cpp ${_rig_control})
+  target_include_directories(brimwick_rig_program PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(brimwick_rig_program PRIVATE brimwick_shell brimwick_dialogs brimwick_core brimwick_sdl)
+
+  find_package(X11 REQUIRED)
+  add_library(brimwick_rig_test_firmware INTERFACE)
+  add_dependencies(brimwick_rig_test_firmware brimwick_rig_program brimwick_test_rom_file brimwick_cards_test_firmware)
+  target_link_libraries(brimwick_rig_test_firmware INTERFACE brimwick_video brimwick_test_rom X11::X11)
+  target_compile_definitions(brimwick_rig_test_firmware INTERFACE
+    BRIMWICK_RIG_PROGRAM="$<TARGET_FILE:brimwick_rig_program>"
+    BRIMWICK_RIG_ROM="${CMAKE_BINARY_DIR}/test-apple2e.rom"
+    BRIMWICK_RIG_DEMO_DISK="${CMAKE_BINARY_DIR}/demo.dsk"
+    BRIMWICK_RIG_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/rig/tsan.supp")
+  # Each rig test runs alone (RUN_SERIAL): it starts an X server and the whole program, and
+  # its timing-bound checks (10 ms key holds, sound) want a machine not loaded by other tests.
+  set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 120)
+endif()

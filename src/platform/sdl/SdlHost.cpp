@@ -30,6 +30,8 @@
 namespace {
 
 ISdlHostObserver* g_pObserver = nullptr;
+// The wake-up event's type while a host runs (0: none).
+std::atomic<Uint32> g_nWakeEvent{0};
 
 // Button flags of a raw mouse record.
 constexpr WORD kLeftDown = 0x0001, kLeftUp = 0x0002, kRightDown = 0x0004, kRightUp = 0x0008,
@@ -100,6 +102,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
   h.ReadDisplays(nullptr);
   h.nWakeEvent = SDL_RegisterEvents(1);
   if (h.nWakeEvent != static_cast<Uint32>(-1)) {
+    g_nWakeEvent = h.nWakeEvent;
     h.display.SetWakeUp([&h] { h.Wake(); });
     CMessageQueue::Ui().SetWakeUp([&h] { h.Wake(); });
   }
@@ -150,6 +153,7 @@ void CSdlHost::Shutdown() {
   Impl& h = *m_p;
   h.display.SetWakeUp(nullptr);
   CMessageQueue::Ui().SetWakeUp(nullptr);
+  g_nWakeEvent = 0;
   h.joystick.Shutdown();
   h.sound.Close();  // the callback has ended when this returns
   h.pBars.reset();
@@ -177,6 +181,12 @@ void CSdlHost::SetObserver(ISdlHostObserver* pObserver) { g_pObserver = pObserve
 ISdlHostObserver* CSdlHost::GetObserver() { return g_pObserver; }
 
 void CSdlHost::RequestScreenshot(const char* pszPath) { m_p->strScreenshot = pszPath ? pszPath : ""; }
+
+void CSdlHost::WakeUp() {
+  SDL_Event e{};
+  e.type = g_nWakeEvent.load();
+  if (e.type) SDL_PushEvent(&e);
+}
 
 unsigned CSdlHost::PresentCount() const { return m_p->display.PresentCount(); }
 
@@ -215,6 +225,12 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
 void CSdlHost::Impl::ApplyWindow(CFrameWnd* pFrame) {
   const BOOL bFull = (pFrame->GetStyle() & WS_CAPTION) != WS_CAPTION;
   if (bFull != bFullApplied) {
+    // The window covers its display also where no window manager makes it full screen.
+    SDL_Rect screen;
+    if (bFull && SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(pWindow), 0), &screen) == 0) {
+      SDL_SetWindowPosition(pWindow, screen.x, screen.y);
+      SDL_SetWindowSize(pWindow, screen.w, screen.h);
+    }
     SDL_SetWindowFullscreen(pWindow, bFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     bFullApplied = bFull;
     rcApplied = {};
@@ -447,7 +463,7 @@ void CSdlHost::Impl::OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k) {
 SDL_Rect CSdlHost::Impl::ToWindow(CFrameWnd* pFrame, const RECT& rc) {
   if (bFullApplied) {
     int w = 0, hgt = 0;
-    SDL_GetWindowSize(pWindow, &w, &hgt);
+    SDL_GetRendererOutputSize(pRenderer, &w, &hgt);
     const SIZE screen = display.GetScreenSize();
     const LONGLONG sx = std::max<LONG>(screen.cx, 1), sy = std::max<LONG>(screen.cy, 1);
     const auto left = static_cast<int>(rc.left * LONGLONG{w} / sx),

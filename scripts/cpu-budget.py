@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """The whole program's CPU use per thread, from /proc, under Xvfb, with the machine running
-at real speed (the smoke run powers it on) in a window at 1x, at 2x, in full screen, and
-powered off. Not a test: the measurement behind the budget goals (our own threads together
-under 5 % of one core at 1x and 2x, under 1 % powered off).
+at real speed in a window at 1x, at 2x, in full screen, and powered off. Not a test: the
+measurement behind the budget goals (our own threads together under 5 % of one core at 1x
+and 2x, under 1 % powered off). It runs the rig's build of the program
+(build/brimwick_rig_program: the program plus the test-control socket, tests/rig/README.md)
+and sends the menu commands through the socket before measuring; the socket is then idle.
 
-Usage: cpu-budget.py <brimwick executable> <ROM> [seconds [screen WxH]]
+Usage: cpu-budget.py <brimwick_rig_program> <ROM> [seconds [screen WxH]]
 """
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -15,7 +18,7 @@ import time
 
 # Thread names as /proc has them (15 characters); the rest are the libraries' (GL driver, audio).
 OWN = ("brimwick", "AppleThread", "AppleVideoThrea", "DIKeyboardThrea", "DIMouse Thread")
-ID_2X, ID_FULL_SCREEN = 32788, 32787
+ID_POWER_ON, ID_2X, ID_FULL_SCREEN = 32776, 32788, 32787
 
 
 def threads(pid):
@@ -38,17 +41,28 @@ def threads(pid):
     return out
 
 
-def measure(label, exe, folder, env, secs):
+def measure(label, exe, folder, env, secs, commands):
+    path = os.path.join(folder, "ctl.sock")
+    env = dict(env, BRIMWICK_TESTCTL=path)
     proc = subprocess.Popen([exe], cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    for _ in range(200):
+        try:
+            sock.connect(path)
+            break
+        except OSError:
+            time.sleep(0.05)
+    for cmd in commands:
+        sock.sendall(f"command {cmd}\n".encode())
+        sock.recv(256)
+        time.sleep(0.5)
     time.sleep(2)
     a = threads(proc.pid)
     time.sleep(secs)
     b = threads(proc.pid)
-    if "BRIMWICK_SMOKE_SECONDS" in env:
-        proc.wait()
-    else:
-        proc.terminate()
-        proc.wait()
+    sock.close()
+    proc.terminate()
+    proc.wait()
     hz = os.sysconf("SC_CLK_TCK")
     own = other = 0.0
     print(f"== {label}: % of one core over {secs} s")
@@ -77,16 +91,14 @@ def main():
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(1)
-        with tempfile.TemporaryDirectory() as folder:
-            shutil.copy(rom, os.path.join(folder, "apple2e.rom"))
-            # A copy of the program, so that the "status.dat" beside it starts afresh.
-            exe = shutil.copy(exe, os.path.join(folder, "brimwick"))
-            base = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", TMPDIR=folder)
-            on = dict(base, BRIMWICK_SMOKE_SECONDS=str(secs + 4))
-            measure("window 1x", exe, folder, on, secs)
-            measure("window 2x", exe, folder, dict(on, BRIMWICK_SMOKE_COMMAND=str(ID_2X)), secs)
-            measure("full screen", exe, folder, dict(on, BRIMWICK_SMOKE_COMMAND=str(ID_FULL_SCREEN)), secs)
-            measure("powered off", exe, folder, base, secs)
+        base = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+        runs = [("window 1x", [ID_POWER_ON]), ("window 2x", [ID_POWER_ON, ID_2X]),
+                ("full screen", [ID_POWER_ON, ID_FULL_SCREEN]), ("powered off", [])]
+        for label, commands in runs:
+            # A fresh folder each time: no "status.dat" of an earlier run.
+            with tempfile.TemporaryDirectory() as folder:
+                shutil.copy(rom, os.path.join(folder, "apple2e.rom"))
+                measure(label, exe, folder, base, secs, commands)
     finally:
         xvfb.terminate()
         xvfb.wait()

@@ -15,6 +15,7 @@ void CHeadlessDisplay::Reset() {
   m_clientRects.clear();
   m_hExclusive = nullptr;
   m_lastFrame = CBitmap(0, 0);
+  m_lastComposition = {};
   m_nPresents = 0;
   // The generations only ever count up, so no device or surface survives a reset unharmed.
   ++m_nModeGeneration;
@@ -68,17 +69,13 @@ HRESULT CHeadlessDisplay::SetCooperativeLevel(HWND hWnd, DWORD flags) {
   return DD_OK;
 }
 
-void CHeadlessDisplay::Present(const CSurface& surface, const RECT& rect) {
-  const PixelFormat& pf = surface.Format();
-  CBitmap frame(rect.right - rect.left, rect.bottom - rect.top);
-  for (LONG y = rect.top; y < rect.bottom; ++y)
-    for (LONG x = rect.left; x < rect.right; ++x) {
-      const DWORD pixel = surface.GetPixel(static_cast<DWORD>(x), static_cast<DWORD>(y));
-      const DWORD rgb = pf == PixelFormat::Xrgb8888() ? pixel : pf.IsFourCC() ? 0 : RgbFromPixel(pixel, pf);
-      frame.SetPixel(x - rect.left, y - rect.top, rgb);
-    }
+void CHeadlessDisplay::Present(const Composition& comp) {
+  const LONG cx = comp.area.right - comp.area.left, cy = comp.area.bottom - comp.area.top;
+  const std::vector<DWORD> rgb = ComposeRgb(comp);
+  CBitmap frame(static_cast<int>(cx), static_cast<int>(cy), rgb.data());
   std::lock_guard lock(m_mutex);
   m_lastFrame = std::move(frame);
+  m_lastComposition = comp;
   ++m_nPresents;
 }
 
@@ -108,6 +105,11 @@ void CHeadlessDisplay::SetClientRect(HWND hWnd, const RECT& rcScreen) {
 CBitmap CHeadlessDisplay::LastFrame() const {
   std::lock_guard lock(m_mutex);
   return m_lastFrame;
+}
+
+Composition CHeadlessDisplay::LastComposition() const {
+  std::lock_guard lock(m_mutex);
+  return m_lastComposition;
 }
 
 unsigned CHeadlessDisplay::PresentCount() const {

@@ -23,7 +23,8 @@ class CHeadlessDisplay final : public IDisplayBackend {
   DWORD GetSurfaceGeneration() override;
   RECT GetClientRectOnScreen(HWND hWnd) override;
   HRESULT SetCooperativeLevel(HWND hWnd, DWORD flags) override;
-  void Present(const CSurface& surface, const RECT& rect) override;
+  // Composes the picture on the CPU, as the SDL host does on the GPU.
+  void Present(const Composition& comp) override;
 
   // Test controls.
   void Reset();  // the defaults above, nothing presented
@@ -36,6 +37,7 @@ class CHeadlessDisplay final : public IDisplayBackend {
 
   // What was shown.
   CBitmap LastFrame() const;  // 0 x 0 before the first presentation
+  Composition LastComposition() const;
   unsigned PresentCount() const;
   HWND ExclusiveWindow() const;  // the window holding full screen, or nullptr
 
@@ -51,6 +53,7 @@ class CHeadlessDisplay final : public IDisplayBackend {
   std::map<HWND, RECT> m_clientRects;
   HWND m_hExclusive = nullptr;
   CBitmap m_lastFrame{0, 0};
+  Composition m_lastComposition;
   unsigned m_nPresents = 0;
 };
 

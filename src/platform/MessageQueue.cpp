@@ -1,8 +1,18 @@
 #include "platform/MessageQueue.h"
 
 void CMessageQueue::Post(const MSG& msg) {
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(m_mutex);
+    m_msgs.push_back(msg);
+    wake = m_wake;
+  }
+  if (wake) wake();
+}
+
+void CMessageQueue::SetWakeUp(std::function<void()> wake) {
   std::lock_guard lock(m_mutex);
-  m_msgs.push_back(msg);
+  m_wake = std::move(wake);
 }
 
 std::optional<MSG> CMessageQueue::Get() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -27,12 +28,15 @@ class CMessageQueue {
   std::optional<MSG> Get();
   std::size_t Size() const;
   void Clear();
+  // Called after every post, on the posting thread: the host's loop sleeps until then.
+  void SetWakeUp(std::function<void()> wake);
   // The queue of the user-interface thread.
   static CMessageQueue& Ui();
 
  private:
   mutable std::mutex m_mutex;
   std::deque<MSG> m_msgs;
+  std::function<void()> m_wake;
 };
 
 // Posts to the user-interface queue; FALSE for a window that does not exist.

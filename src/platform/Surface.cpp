@@ -20,18 +20,6 @@ RECT Intersect(const RECT& a, const RECT& b) {
           std::min(a.bottom, b.bottom)};
 }
 
-void StorePixel(BYTE* p, DWORD bytes, DWORD pixel) {
-  if (bytes == 4) {
-    auto v = static_cast<std::uint32_t>(pixel);
-    std::memcpy(p, &v, 4);
-  } else if (bytes == 2) {
-    auto v = static_cast<std::uint16_t>(pixel);
-    std::memcpy(p, &v, 2);
-  } else {
-    for (DWORD i = 0; i < bytes; ++i) p[i] = static_cast<BYTE>(pixel >> (8 * i));
-  }
-}
-
 }  // namespace
 
 CSurface::CSurface(CDisplayDevice* pDevice, DWORD caps, DWORD width, DWORD height, const PixelFormat& format)
@@ -41,7 +29,7 @@ CSurface::CSurface(CDisplayDevice* pDevice, DWORD caps, DWORD width, DWORD heigh
       m_nHeight(height),
       m_nPitch(static_cast<LONG>((width * format.BytesPerPixel() + 3) & ~3u)),
       m_format(format),
-      m_pixels(static_cast<std::size_t>(m_nPitch) * height, 0),
+      m_pixels(IsComposed() ? 0 : static_cast<std::size_t>(m_nPitch) * height, 0),
       m_nGeneration(pDevice->Backend().GetSurfaceGeneration()) {
   m_pDevice->AddRef();
 }
@@ -70,6 +58,7 @@ RECT CSurface::ClipArea() const {
 
 DWORD CSurface::GetPixel(DWORD x, DWORD y) const {
   if (x >= m_nWidth || y >= m_nHeight) return 0;
+  Materialize();
   const BYTE* p = m_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nPitch) +
                   static_cast<std::size_t>(x) * m_format.BytesPerPixel();
   DWORD v = 0;
@@ -79,8 +68,58 @@ DWORD CSurface::GetPixel(DWORD x, DWORD y) const {
 
 void CSurface::PresentIfPrimary() {
   if (!IsPrimary()) return;
-  RECT area = ClipArea();
-  if (!IsEmpty(area)) m_pDevice->Backend().Present(*this, area);
+  Composition comp;
+  comp.area = ClipArea();
+  if (IsEmpty(comp.area)) return;
+  comp.format = m_format;
+  // What lies under the kept operations, unless one of them covers the whole area.
+  const bool covered = std::any_of(m_ops.begin(), m_ops.end(),
+                                   [&](const ComposeOp& op) { return Inside(comp.area, op.clip); });
+  if (!covered) {
+    if (m_pixels.empty()) {
+      ComposeOp black;
+      black.dest = black.clip = comp.area;
+      comp.ops.push_back(black);
+    } else {
+      comp.ops.push_back(CopyOp(*this, comp.area, comp.area, comp.area));
+    }
+  }
+  for (const ComposeOp& op : m_ops)
+    if (!IsEmpty(Intersect(op.clip, comp.area))) comp.ops.push_back(op);
+  m_pDevice->Backend().Present(comp);
+}
+
+void CSurface::Materialize() const {
+  if (!IsComposed()) return;
+  if (m_pixels.empty()) m_pixels.assign(static_cast<std::size_t>(m_nPitch) * m_nHeight, 0);
+  if (m_ops.empty()) return;
+  ComposeOnCpu(m_ops, m_format, m_pixels.data(), m_nPitch, Bounds());
+  m_ops.clear();
+}
+
+ComposeOp CSurface::CopyOp(const CSurface& source, const RECT& src, const RECT& dest, const RECT& clip) {
+  source.Materialize();
+  ComposeOp op;
+  op.kind = ComposeOp::COPY;
+  op.dest = dest;
+  op.clip = clip;
+  // Only the rows of the source rectangle are kept.
+  const std::size_t rowBytes = static_cast<std::size_t>(source.m_nPitch);
+  op.pixels = std::make_shared<const std::vector<BYTE>>(
+      source.m_pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(src.top)),
+      source.m_pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(src.bottom)));
+  op.pitch = source.m_nPitch;
+  op.src = {src.left, 0, src.right, src.bottom - src.top};
+  return op;
+}
+
+void CSurface::AddOp(ComposeOp op) {
+  // Every operation is opaque: those wholly under the new one can go.
+  std::erase_if(m_ops, [&](const ComposeOp& old) { return Inside(old.clip, op.clip); });
+  if (Inside(Bounds(), op.clip)) m_pixels.clear();  // nothing of them shows any more
+  m_ops.push_back(std::move(op));
+  // A surface drawn on piecemeal keeps its list short.
+  if (m_ops.size() > 32) Materialize();
 }
 
 HRESULT CSurface::Lock(RECT* pRect, SurfaceDesc* pDesc, DWORD) {
@@ -89,6 +128,7 @@ HRESULT CSurface::Lock(RECT* pRect, SurfaceDesc* pDesc, DWORD) {
   if (Busy()) return DDERR_SURFACEBUSY;
   RECT rc = pRect ? *pRect : Bounds();
   if (IsEmpty(rc) || !Inside(rc, Bounds())) return DDERR_INVALIDRECT;
+  Materialize();
   GetSurfaceDesc(pDesc);
   pDesc->flags |= DDSD_LPSURFACE;
   pDesc->pSurface = PixelAt(rc.left, rc.top);
@@ -113,8 +153,18 @@ HRESULT CSurface::Blt(RECT* pDest, CSurface* pSource, RECT* pSourceRect, DWORD f
 
   if (flags & DDBLT_COLORFILL) {
     if (!pFx) return DDERR_INVALIDPARAMS;
+    if (IsComposed()) {
+      if (!IsEmpty(area)) {
+        ComposeOp op;
+        op.dest = op.clip = area;
+        op.color = pFx->fillColor;
+        AddOp(std::move(op));
+      }
+      PresentIfPrimary();
+      return DD_OK;
+    }
     for (LONG y = area.top; y < area.bottom; ++y)
-      for (LONG x = area.left; x < area.right; ++x) StorePixel(PixelAt(x, y), bytes, pFx->fillColor);
+      for (LONG x = area.left; x < area.right; ++x) StorePixelValue(PixelAt(x, y), bytes, pFx->fillColor);
     PresentIfPrimary();
     return DD_OK;
   }
@@ -128,23 +178,20 @@ HRESULT CSurface::Blt(RECT* pDest, CSurface* pSource, RECT* pSourceRect, DWORD f
 
   // Nearest neighbour over the whole destination rectangle; only its visible part is
   // written. A copy within one surface reads from a snapshot.
+  if (IsComposed()) {
+    if (!IsEmpty(area)) AddOp(CopyOp(*pSource, src, dest, area));
+    PresentIfPrimary();
+    return DD_OK;
+  }
+  pSource->Materialize();
   std::vector<BYTE> snapshot;
   const BYTE* srcPixels = pSource->m_pixels.data();
   if (pSource == this) {
     snapshot = m_pixels;
     srcPixels = snapshot.data();
   }
-  const LONGLONG destW = LONGLONG{dest.right} - dest.left, destH = LONGLONG{dest.bottom} - dest.top;
-  const LONGLONG srcW = LONGLONG{src.right} - src.left, srcH = LONGLONG{src.bottom} - src.top;
-  for (LONG y = area.top; y < area.bottom; ++y) {
-    const LONGLONG sy = src.top + (LONGLONG{y} - dest.top) * srcH / destH;
-    const BYTE* srcRow = srcPixels + sy * pSource->m_nPitch;
-    BYTE* out = PixelAt(area.left, y);
-    for (LONG x = area.left; x < area.right; ++x, out += bytes) {
-      const LONGLONG sx = src.left + (LONGLONG{x} - dest.left) * srcW / destW;
-      std::memcpy(out, srcRow + sx * bytes, bytes);
-    }
-  }
+  if (!IsEmpty(area))
+    StretchCopy(m_pixels.data(), m_nPitch, Bounds(), srcPixels, pSource->m_nPitch, src, dest, area, bytes);
   PresentIfPrimary();
   return DD_OK;
 }
@@ -162,6 +209,12 @@ HRESULT CSurface::BltFast(DWORD x, DWORD y, CSurface* pSource, RECT* pSourceRect
   const RECT dest = {static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x) + w,
                      static_cast<LONG>(y) + h};
   if (!Inside(dest, Bounds())) return DDERR_INVALIDRECT;
+  if (IsComposed()) {
+    AddOp(CopyOp(*pSource, src, dest, dest));
+    PresentIfPrimary();
+    return DD_OK;
+  }
+  pSource->Materialize();
   const std::size_t rowBytes = static_cast<std::size_t>(w) * m_format.BytesPerPixel();
   if (pSource == this && src.top < dest.top) {
     for (LONG row = h - 1; row >= 0; --row)
@@ -179,6 +232,7 @@ HRESULT CSurface::Flip(CSurface*, DWORD) {
   if (Lost() || m_pAttached->Lost()) return DDERR_SURFACELOST;
   if (Busy() || m_pAttached->Busy()) return DDERR_SURFACEBUSY;
   std::swap(m_pixels, m_pAttached->m_pixels);
+  std::swap(m_ops, m_pAttached->m_ops);
   PresentIfPrimary();
   return DD_OK;
 }
@@ -230,6 +284,7 @@ HRESULT CSurface::GetDC(HDC* phdc) {
   if (m_format.IsFourCC()) return DDERR_CANTCREATEDC;
   if (m_pDC) return DDERR_DCALREADYCREATED;
   if (m_bLocked) return DDERR_SURFACEBUSY;
+  Materialize();
   m_pDC = new CDeviceContext(m_pixels.data(), static_cast<int>(m_nWidth), static_cast<int>(m_nHeight),
                              m_nPitch, m_format);
   *phdc = m_pDC;

@@ -10,7 +10,10 @@
 //                                             attached DDSCAPS_BACKBUFFER surface
 //
 // What is drawn onto a primary surface goes to the display backend at once (Present); a
-// flip shows the back buffer. Operations: Lock/Unlock for direct pixel writes, Blt
+// flip shows the back buffer. A primary surface and a back buffer keep what is drawn on
+// them as a composition (platform/Composition.h) and make pixels of it only when their
+// pixels are asked for (Lock, GetDC, GetPixel, as a blit's source), so presenting costs a
+// copy of the pictures drawn, not of the desktop. Operations: Lock/Unlock for direct pixel writes, Blt
 // (colour fill, or copy stretched by nearest neighbour), BltFast (unstretched copy), Flip,
 // GetDC/ReleaseDC (a CDeviceContext while the surface is held), Restore after loss.
 //
@@ -24,6 +27,7 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/Composition.h"
 #include "platform/DeviceContext.h"
 #include "platform/PixelFormat.h"
 #include "platform/types.h"
@@ -105,7 +109,10 @@ class CSurface {
   LONG Pitch() const { return m_nPitch; }
   DWORD Caps() const { return m_dwCaps; }
   const PixelFormat& Format() const { return m_format; }
-  const BYTE* Pixels() const { return m_pixels.data(); }
+  const BYTE* Pixels() const {
+    Materialize();
+    return m_pixels.data();
+  }
   DWORD GetPixel(DWORD x, DWORD y) const;  // a pixel value of the format; 0 outside
 
  private:
@@ -116,6 +123,14 @@ class CSurface {
   bool Lost() const;
   bool Busy() const { return m_bLocked || m_pDC; }
   bool IsPrimary() const { return (m_dwCaps & DDSCAPS_PRIMARYSURFACE) != 0; }
+  // Primary surfaces and back buffers keep their drawing as a composition.
+  bool IsComposed() const { return (m_dwCaps & (DDSCAPS_PRIMARYSURFACE | DDSCAPS_BACKBUFFER)) != 0; }
+  // Draws the kept operations into the pixels (made, black, on first need).
+  void Materialize() const;
+  // Keeps op, dropping the earlier ones it hides.
+  void AddOp(ComposeOp op);
+  // A copy of the pixels of pSource for a composed surface to keep.
+  static ComposeOp CopyOp(const CSurface& source, const RECT& src, const RECT& dest, const RECT& clip);
   RECT Bounds() const { return {0, 0, static_cast<LONG>(m_nWidth), static_cast<LONG>(m_nHeight)}; }
   // The area drawing may reach: the whole surface, or the clip window's part of it.
   RECT ClipArea() const;
@@ -131,7 +146,10 @@ class CSurface {
   DWORD m_nHeight;
   LONG m_nPitch;
   PixelFormat m_format;
-  std::vector<BYTE> m_pixels;
+  // Pixels and the operations drawn since they were last made; a composed surface's pixels
+  // are made (and the operations folded in) only when asked for.
+  mutable std::vector<BYTE> m_pixels;
+  mutable std::vector<ComposeOp> m_ops;
   DWORD m_nGeneration;              // the backend's surface generation when made or restored
   CSurface* m_pAttached = nullptr;  // a flip chain's back buffer (one reference)
   HWND m_hClipWindow = nullptr;

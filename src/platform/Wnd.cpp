@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DisplayBackend.h"
+#include "platform/Event.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CObject)
 
@@ -321,8 +322,20 @@ void PostDueTimers() {
   for (const auto& [hWnd, id] : due) ::PostMessage(hWnd, WM_TIMER, id, 0);
 }
 
+DWORD GetTimerWait() {
+  const DWORD now = WindowClock().GetTickCount();
+  DWORD wait = INFINITE;  // no timer
+  std::lock_guard lock(g_windowMutex);
+  for (CWnd* w : g_windows)
+    for (const CWnd::Timer& t : w->m_timers) {
+      const auto left = static_cast<LONG>(t.due - now);
+      wait = std::min(wait, left <= 0 ? DWORD{0} : static_cast<DWORD>(left));
+    }
+  return wait;
+}
+
 int GetSystemMetrics(int nIndex) {
-  const SIZE desktop = GetDisplayBackend().GetDesktopSize();
+  const SIZE desktop = GetDisplayBackend().GetScreenSize();
   switch (nIndex) {
     case SM_CXSCREEN:
       return desktop.cx;

@@ -177,6 +177,7 @@ class CWnd : public CObject {
   };
   friend void PostDueTimers();
   friend BOOL ReleaseCapture();
+  friend DWORD GetTimerWait();
   friend BOOL GetClientRectOnScreen(HWND hWnd, RECT* pRect);
   RECT ClientOnScreenLocked() const;
 
@@ -207,5 +208,7 @@ LRESULT DispatchMessage(const MSG* pMsg);
 void SetWindowClock(IClock* pClock);
 // Posts WM_TIMER (wParam = the timer's id) for each timer whose time has come.
 void PostDueTimers();
-// SM_CXSCREEN / SM_CYSCREEN: the desktop's size, from the display backend.
+// Milliseconds until the next timer is due (0: one is due; 0xFFFFFFFF: no timer).
+DWORD GetTimerWait();
+// SM_CXSCREEN / SM_CYSCREEN: the screen's size, from the display backend.
 int GetSystemMetrics(int nIndex);

@@ -366,22 +366,24 @@ void CMainFrame::RecalcWindowLayout() {
   GetWorkArea(&work);
   SetWindowPos(m_ptWindow.x, m_ptWindow.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
+  // What the bars take from the client area; the window grows by it below.
+  RECT client, left;
+  GetClientRect(&client);
+  RepositionBars(TRUE, &left);
+  const LONG growX = (client.right - client.left) - (left.right - left.left);
+  const LONG growY = (client.bottom - client.top) - (left.bottom - left.top);
+
+  // The clamp counts the bars, so the grown window stays inside the work area.
   GetWindowRect(&rc);
   LONG x = rc.left, y = rc.top;
-  if (rc.right > work.right) x -= rc.right - work.right;
-  if (rc.bottom > work.bottom) y -= rc.bottom - work.bottom;
+  if (rc.right + growX > work.right) x -= rc.right + growX - work.right;
+  if (rc.bottom + growY > work.bottom) y -= rc.bottom + growY - work.bottom;
   if (x < work.left) x = work.left;
   if (y < work.top) y = work.top;
   SetWindowPos(x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   m_ptWindow = {x, y};
 
-  // Grow the window by what the bars take from the client area.
-  RECT client, left;
-  GetClientRect(&client);
-  RepositionBars(TRUE, &left);
   GetWindowRect(&rc);
-  const LONG growX = (client.right - client.left) - (left.right - left.left);
-  const LONG growY = (client.bottom - client.top) - (left.bottom - left.top);
   SetWindowPos(0, 0, rc.right - rc.left + growX, rc.bottom - rc.top + growY,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
   RecalcLayout();

@@ -298,6 +298,11 @@ void CScreen::SetPictureRect(LONG cx, LONG cy) {
   m_rcPicture = {left, top, left + width, top + height};
 }
 
+void CScreen::CreateFrameSurface() {
+  if (SUCCEEDED(m_pDisplay->CreateSurface(&m_pFrameSurface, kPictureWidth, kPictureHeight)))
+    m_pFrameSurface->Fill(kBlack);
+}
+
 HRESULT CScreen::CreateDisplay() {
   ScreenLock lock(m_csScreen);
   ReleaseSurfaces();
@@ -317,14 +322,15 @@ HRESULT CScreen::CreateDisplay() {
     if (m_pLedSurface) m_pLedSurface->Fill(kBlack);
     m_pDisplay->CreateSurface(&m_pMessageSurface, kMessageWidth, kMessageHeight);
     m_pDisplay->ColorFill(0);
+    // The frame surface first, so that the hint is presented even while no frames come.
+    CreateFrameSurface();
     ShowMessage(kReturnToWindow);
     if (m_pStatusBar) m_pStatusBar->SetDiskLed(-1, 0);
     StartThread(m_pKeyboardCapture, TRUE);
     StartThread(m_pMouseCapture, TRUE);  // with or without a mouse card
   }
 
-  if (SUCCEEDED(m_pDisplay->CreateSurface(&m_pFrameSurface, kPictureWidth, kPictureHeight)))
-    m_pFrameSurface->Fill(kBlack);
+  if (!m_pFrameSurface) CreateFrameSurface();
   UpdatePalette();
   return 1;
 }

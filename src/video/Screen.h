@@ -206,6 +206,7 @@ class CScreen : public CWnd, public CCustomThread {
 
   IClock& Clock() const { return *m_beam.GetClock(); }
   void ReleaseSurfaces();
+  void CreateFrameSurface();  // 576 x 392, black; absent when it cannot be made
   HRESULT ReportDisplayError(HRESULT hr);
   void SetPictureRect(LONG cx, LONG cy);
   static void StartThread(CCustomThread* pThread, BOOL bWait);

@@ -97,3 +97,86 @@ TEST_F(SurfaceTest, BlitsNeedOneFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// A primary surface keeps its drawing as a composition: its pixels, made when asked for,
+// are what the same operations make on an ordinary surface, and a presentation hands the
+// copied pictures over at their own sizes with where they go.
+TEST(ComposedSurfaceTest, PrimaryDrawsAsAnOrdinarySurfaceAndPresentsPicturesAtTheirOwnSize) {
+  HeadlessDisplay().Reset();
+  HeadlessDisplay().SetDesktop(64, 48);
+  CDisplayDevice* device = nullptr;
+  ASSERT_EQ(CDisplayDevice::Create(&device), DD_OK);
+  ASSERT_EQ(device->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+  SurfaceDesc d;
+  d.flags = DDSD_CAPS;
+  d.caps = DDSCAPS_PRIMARYSURFACE;
+  CSurface* primary = nullptr;
+  ASSERT_EQ(device->CreateSurface(&d, &primary), DD_OK);
+  d.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  d.caps = DDSCAPS_OFFSCREENPLAIN;
+  d.width = 64;
+  d.height = 48;
+  CSurface* plain = nullptr;
+  ASSERT_EQ(device->CreateSurface(&d, &plain), DD_OK);
+  d.width = 7;
+  d.height = 5;
+  CSurface* picture = nullptr;
+  ASSERT_EQ(device->CreateSurface(&d, &picture), DD_OK);
+  SurfaceDesc locked;
+  ASSERT_EQ(picture->Lock(nullptr, &locked, 0), DD_OK);
+  for (DWORD y = 0; y < 5; ++y)
+    for (DWORD x = 0; x < 7; ++x)
+      reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pSurface) + y * locked.pitch)[x] = y * 16 + x + 1;
+  picture->Unlock(nullptr);
+
+  for (CSurface* s : {primary, plain}) {
+    BltFx fx;
+    fx.fillColor = 0x112233;
+    RECT band = {0, 10, 64, 20};
+    ASSERT_EQ(s->Blt(&band, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    RECT stretched = {3, 4, 40, 30};
+    RECT part = {1, 1, 6, 5};
+    ASSERT_EQ(s->Blt(&stretched, picture, &part, 0, nullptr), DD_OK);
+    ASSERT_EQ(s->BltFast(50, 40, picture, nullptr, 0), DD_OK);
+  }
+  int differ = 0;
+  for (DWORD y = 0; y < 48; ++y)
+    for (DWORD x = 0; x < 64; ++x) differ += primary->GetPixel(x, y) != plain->GetPixel(x, y);
+  EXPECT_EQ(differ, 0);
+
+  const Composition comp = HeadlessDisplay().LastComposition();
+  for (const ComposeOp& op : comp.ops) {
+    if (op.kind != ComposeOp::COPY) continue;
+    EXPECT_LE(op.pixels->size(), 5u * 7u * 4u);
+  }
+  const CBitmap shown = HeadlessDisplay().LastFrame();
+  ASSERT_EQ(shown.Width(), 64);
+  differ = 0;
+  for (DWORD y = 0; y < 48; ++y)
+    for (DWORD x = 0; x < 64; ++x)
+      differ += shown.GetPixel(static_cast<int>(x), static_cast<int>(y)) != plain->GetPixel(x, y);
+  EXPECT_EQ(differ, 0);
+
+  // A repeated presentation of the same picture is the same composition; a changed pixel is not.
+  RECT all = {0, 0, 64, 48};
+  primary->Blt(&all, picture, nullptr, 0, nullptr);
+  const Composition first = HeadlessDisplay().LastComposition();
+  primary->Blt(&all, picture, nullptr, 0, nullptr);
+  EXPECT_TRUE(SameComposition(first, HeadlessDisplay().LastComposition()));
+  BltFx fx;
+  fx.fillColor = 0xFFFFFF;
+  RECT dot = {2, 2, 3, 3};
+  picture->Blt(&dot, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+  primary->Blt(&all, picture, nullptr, 0, nullptr);
+  EXPECT_FALSE(SameComposition(first, HeadlessDisplay().LastComposition()));
+
+  picture->Release();
+  plain->Release();
+  primary->Release();
+  device->Release();
+  HeadlessDisplay().Reset();
+}
+
+}  // namespace

@@ -84,6 +84,26 @@ TEST_F(MainFrameTest, LayoutKeepsTheWindowInsideTheWorkArea) {
   EXPECT_EQ(WindowPos().y, 20);
 }
 
+// Mended: the clamp counts the toolbar and the status bar, so on a short work area the
+// status bar does not end below it.
+TEST_F(MainFrameTest, ClampCountsTheBars) {
+  ASSERT_TRUE(MakeFrame());
+  const FrameMetrics& m = GetFrameMetrics();
+  const LONG height =
+      784 + 2 * m.cyFrame + m.cyCaption + m.cyMenu + CMainFrame::TOOLBAR_HEIGHT + CStatusBar::DEFAULT_HEIGHT;
+  const RECT work = {0, 30, 1600, 30 + height + 20};  // the grown window fits, with 20 to spare
+  SetWorkArea(&work);
+  Frame().SetWindowPos(100, 200, 0, 0, SWP_NOSIZE);
+  Frame().SendMessage(WM_COMMAND, ID_SETTING_2XSCREENMODE, 0);
+  RECT rc;
+  Frame().GetWindowRect(&rc);
+  EXPECT_EQ(rc.bottom, work.bottom);  // moved up by the excess of the whole window
+  EXPECT_EQ(rc.bottom - rc.top, height);
+  EXPECT_EQ(rc.left, 100);
+  EXPECT_EQ(Frame().m_ptWindow.y, rc.top);
+  SetWorkArea(nullptr);
+}
+
 TEST_F(MainFrameTest, FullScreenCoversTheScreenAndRestoresThePosition) {
   ASSERT_TRUE(MakeFrame());
   Frame().SetWindowPos(120, 90, 0, 0, SWP_NOSIZE);

@@ -770,6 +770,134 @@ TEST_F(ScreenCaptureThreadTest, DisplayModeChangeFallsBackToAWindowAndClearsTheF
   EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
 }
 
+// What a surface holds, as 0x00RRGGBB.
+CBitmap SurfacePixels(CDisplaySurface* pSurface) {
+  CSurface& s = *pSurface->m_pSurface;
+  CBitmap b(static_cast<int>(s.Width()), static_cast<int>(s.Height()));
+  for (DWORD y = 0; y < s.Height(); ++y)
+    for (DWORD x = 0; x < s.Width(); ++x)
+      b.SetPixel(static_cast<int>(x), static_cast<int>(y), s.GetPixel(x, y) & 0xFFFFFF);
+  return b;
+}
+
+// Every mode's presentation hands over the pictures at their own sizes with where they go
+// (no desktop-sized picture), and the headless composition of them is, pixel for pixel,
+// what the surfaces' operations make on the CPU: the frame stretched by nearest neighbour
+// over its place, in full screen with the message line and the disk lights under it on
+// black.
+TEST_F(ScreenCaptureThreadTest, ComposedPictureOfEachModeIsTheCpuComposition) {
+  CreateWindows();
+  statusBar.m_onRedraw = [&] {
+    CLockMgr<CCSWrapper> lock(screen.m_csScreen);
+    screen.GetLedSurface()->Fill(RGB(255, 0, 0));
+  };
+  enum Mode { X1, X2, FULL };
+  for (Mode mode : {X1, X2, FULL}) {
+    SCOPED_TRACE(mode);
+    if (mode == X2) screen.MoveWindow(10, 20, 1154, 786);
+    if (mode == FULL) screen.SetFullScreen(TRUE);
+    DrawTextFrame();
+    screen.BeginRendering();
+    screen.RenderFrame();
+    const CBitmap shown = Shown();
+    const CBitmap frame = Converted();
+    RECT pic;
+    if (mode == FULL) {
+      pic = screen.GetPictureRect();
+    } else {
+      screen.GetClientRect(&pic);
+      screen.ClientToScreen(&pic);
+    }
+    const LONG w = pic.right - pic.left, h = pic.bottom - pic.top;
+    const LONG originX = mode == FULL ? 0 : pic.left, originY = mode == FULL ? 0 : pic.top;
+    ASSERT_EQ(shown.Width(), mode == FULL ? 1920 : w);
+    ASSERT_EQ(shown.Height(), mode == FULL ? 1080 : h);
+    CBitmap message(0, 0), lights(0, 0);
+    if (mode == FULL) {
+      message = SurfacePixels(screen.GetMessageSurface());
+      lights = SurfacePixels(screen.GetLedSurface());
+    }
+    const LONG line = pic.bottom + 4, lightsX = pic.right - 50;
+    int differ = 0;
+    for (LONG y = 0; y < shown.Height(); ++y)
+      for (LONG x = 0; x < shown.Width(); ++x) {
+        const LONG dx = x + originX, dy = y + originY;
+        DWORD expect = 0;
+        if (dx >= pic.left && dx < pic.right && dy >= pic.top && dy < pic.bottom)
+          expect = frame.GetPixel((dx - pic.left) * 576 / w, (dy - pic.top) * 392 / h);
+        else if (mode == FULL && dy >= line && dy < line + 16 && dx >= lightsX && dx < lightsX + 72)
+          expect = lights.GetPixel(dx - lightsX, dy - line);
+        else if (mode == FULL && dy >= line && dy < line + 16 && dx >= pic.left && dx < pic.left + 600)
+          expect = message.GetPixel(dx - pic.left, dy - line);
+        differ += shown.GetPixel(x, y) != expect;
+      }
+    EXPECT_EQ(differ, 0);
+    if (mode == FULL) {
+      EXPECT_EQ(shown.GetPixel(lightsX, line), RED);
+      int grey = 0;
+      for (LONG x = pic.left; x < pic.left + 600; ++x) grey += shown.GetPixel(x, line + 8) == GREY;
+      EXPECT_GT(grey, 0);
+    }
+    // The pictures travel at their own sizes: the largest is the 576 x 392 frame.
+    const Composition comp = HeadlessDisplay().LastComposition();
+    bool framePlaced = false;
+    for (const ComposeOp& op : comp.ops) {
+      if (op.kind != ComposeOp::COPY) continue;
+      EXPECT_LE(op.pixels->size(), 576u * 392u * 4u);
+      framePlaced |= op.src.right - op.src.left == 576 && op.dest.left == pic.left &&
+                     op.dest.right == pic.right && op.dest.top == pic.top && op.dest.bottom == pic.bottom;
+    }
+    EXPECT_TRUE(framePlaced);
+  }
+  screen.SetFullScreen(FALSE);
+  keyboard.SetRunning(FALSE, TRUE);
+}
+
+// Mended: the full-screen hint is drawn once the frame surface exists, so it shows while
+// the machine is off and no frames come.
+TEST_F(ScreenCaptureThreadTest, FullScreenWhilePoweredOffShowsTheHintOnBlack) {
+  CreateWindows();
+  screen.SetFullScreen(TRUE);
+  const CBitmap shown = Shown();
+  ASSERT_EQ(shown.Width(), 1920);
+  const RECT pic = screen.GetPictureRect();
+  int grey = 0, lit = 0;
+  for (LONG y = 0; y < shown.Height(); ++y)
+    for (LONG x = 0; x < shown.Width(); ++x) {
+      const DWORD px = shown.GetPixel(x, y);
+      if (y >= pic.bottom + 4 && y < pic.bottom + 20)
+        grey += px == GREY;
+      else
+        lit += px != 0;
+    }
+  EXPECT_GT(grey, 0);
+  EXPECT_EQ(lit, 0);
+  screen.SetFullScreen(FALSE);
+  keyboard.SetRunning(FALSE, TRUE);
+}
+
+// A layout change while no frames come (suspended or off) repaints from the last frame:
+// the resized video window is invalid, and its paint presents the frame over the new area.
+TEST_F(ScreenWindowTest, ResizeWithoutFramesRepaintsTheLastFrame) {
+  CreateWindows();
+  DrawTextFrame();
+  screen.BeginRendering();
+  screen.RenderFrame();
+  screen.UpdateWindow();
+  ASSERT_FALSE(screen.IsInvalid());
+  screen.MoveWindow(10, 20, 1154, 786);
+  EXPECT_TRUE(screen.IsInvalid());
+  screen.UpdateWindow();
+  const CBitmap shown = Shown();
+  ASSERT_EQ(shown.Width(), 1152);
+  ASSERT_EQ(shown.Height(), 784);
+  const CBitmap expect = Converted();
+  int differ = 0;
+  for (int y = 0; y < 784; y += 3)
+    for (int x = 0; x < 1152; x += 3) differ += shown.GetPixel(x, y) != expect.GetPixel(x / 2, y / 2);
+  EXPECT_EQ(differ, 0);
+}
+
 TEST_F(ScreenCaptureThreadTest, ClickCapturesTheKeyboardAndWithAMouseCardTheMouse) {
   CreateWindows();
   screen.SendMessage(WM_LBUTTONUP);

@@ -1,20 +1,42 @@
 #include "platform/sdl/SdlDisplay.h"
 
-#include <cstring>
-
-#include "platform/PixelFormat.h"
-#include "platform/Surface.h"
 #include "platform/Wnd.h"
 
-void CSdlDisplay::SetDesktop(LONG cx, LONG cy) {
+BOOL CSdlDisplay::SetDesktop(LONG cx, LONG cy) {
   std::lock_guard lock(m_mutex);
+  if (m_desktop.cx == cx && m_desktop.cy == cy) return FALSE;
   m_desktop = {cx, cy};
+  ++m_nModeGeneration;
+  return TRUE;
+}
+
+void CSdlDisplay::SetScreen(LONG cx, LONG cy) {
+  std::lock_guard lock(m_mutex);
+  m_screen = {cx, cy};
+}
+
+void CSdlDisplay::SetWakeUp(std::function<void()> wake) {
+  std::lock_guard lock(m_mutex);
+  m_wake = std::move(wake);
 }
 
 SIZE CSdlDisplay::GetDesktopSize() {
   std::lock_guard lock(m_mutex);
   return m_desktop;
 }
+
+SIZE CSdlDisplay::GetScreenSize() {
+  std::lock_guard lock(m_mutex);
+  return m_screen;
+}
+
+DWORD CSdlDisplay::GetModeGeneration() {
+  std::lock_guard lock(m_mutex);
+  return m_nModeGeneration;
+}
+
+// A new desktop loses every surface, as a mode change does.
+DWORD CSdlDisplay::GetSurfaceGeneration() { return GetModeGeneration(); }
 
 RECT CSdlDisplay::GetClientRectOnScreen(HWND hWnd) {
   RECT rc = {};
@@ -24,38 +46,29 @@ RECT CSdlDisplay::GetClientRectOnScreen(HWND hWnd) {
 
 HRESULT CSdlDisplay::SetCooperativeLevel(HWND, DWORD) { return S_OK; }
 
-void CSdlDisplay::Present(const CSurface& surface, const RECT& rect) {
-  const LONG cx = rect.right - rect.left, cy = rect.bottom - rect.top;
-  if (cx <= 0 || cy <= 0) return;
-  const PixelFormat& pf = surface.Format();
-  std::vector<DWORD> pixels(static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy));
-  for (LONG y = 0; y < cy; ++y) {
-    DWORD* pRow = &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(cx)];
-    if (pf == PixelFormat::Xrgb8888()) {
-      const BYTE* pSrc = surface.Pixels() +
-                         static_cast<std::size_t>(rect.top + y) * static_cast<std::size_t>(surface.Pitch()) +
-                         static_cast<std::size_t>(rect.left) * 4;
-      std::memcpy(pRow, pSrc, static_cast<std::size_t>(cx) * 4);
-    } else {
-      for (LONG x = 0; x < cx; ++x) {
-        const DWORD pixel =
-            surface.GetPixel(static_cast<DWORD>(rect.left + x), static_cast<DWORD>(rect.top + y));
-        pRow[x] = pf.IsFourCC() ? 0 : RgbFromPixel(pixel, pf);
-      }
-    }
+// A presentation that repeats the last picture (a still screen) is counted but wakes
+// nobody. Presentations come one at a time (under the video object's screen lock), so the
+// last one can be compared outside the slot's lock.
+void CSdlDisplay::Present(const Composition& comp) {
+  Composition last;
+  {
+    std::lock_guard lock(m_mutex);
+    last = m_comp;
   }
-  std::lock_guard lock(m_mutex);
-  m_pixels = std::move(pixels);
-  m_rect = rect;
-  ++m_nFrames;
+  const bool bSame = SameComposition(comp, last);
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(m_mutex);
+    m_comp = comp;
+    ++m_nFrames;
+    if (!bSame) wake = m_wake;
+  }
+  if (wake) wake();
 }
 
-unsigned CSdlDisplay::TakeFrame(unsigned nSeen, std::vector<DWORD>& pixels, RECT& rect) {
+unsigned CSdlDisplay::TakeFrame(unsigned nSeen, Composition& comp) {
   std::lock_guard lock(m_mutex);
-  if (m_nFrames != nSeen) {
-    pixels = m_pixels;
-    rect = m_rect;
-  }
+  if (m_nFrames != nSeen) comp = m_comp;
   return m_nFrames;
 }
 

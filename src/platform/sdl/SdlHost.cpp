@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imgui.h"
@@ -19,6 +20,7 @@
 #include "platform/HostKeys.h"
 #include "platform/Icon.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
 #include "platform/QuitRequest.h"
 #include "platform/RawInputData.h"
 #include "platform/WinApp.h"
@@ -32,6 +34,8 @@
 namespace {
 
 ISdlHostObserver* g_pObserver = nullptr;
+// The wake-up event's type while a host runs (0: none).
+std::atomic<Uint32> g_nWakeEvent{0};
 
 // Button flags of a raw mouse record.
 constexpr WORD kLeftDown = 0x0001, kLeftUp = 0x0002, kRightDown = 0x0004, kRightUp = 0x0008,
@@ -59,8 +63,14 @@ void SetWindowIcon(SDL_Window* pWindow, HICON hIcon) {
 struct CSdlHost::Impl {
   SDL_Window* pWindow = nullptr;
   SDL_Renderer* pRenderer = nullptr;
-  SDL_Texture* pPicture = nullptr;
-  SIZE sizePicture = {};
+  // The pictures of the last composition, one texture per copy in it.
+  struct Picture {
+    SDL_Texture* pTexture = nullptr;
+    int cx = 0, cy = 0;
+  };
+  std::vector<Picture> pictures;
+  Composition comp;          // the picture drawn
+  bool bPictureNew = false;  // comp differs from what the textures hold
   BOOL bImGui = FALSE;
   ImGuiContext* pContext = nullptr;  // the main window's
   CFrameWnd* pFrameRunning = nullptr;
@@ -74,9 +84,15 @@ struct CSdlHost::Impl {
   // its ring from this backend, only at exit.
   CSdlSound& sound = *new CSdlSound;
   std::unique_ptr<IMessageBoxService> pMessageBox;
-  std::vector<DWORD> pixels;
-  RECT rcPicture = {};
   unsigned nFramesSeen = 0;
+  // The loop sleeps until an event, a presented picture, a posted message or a timer; the
+  // presenting and posting threads push one wake-up event at a time.
+  Uint32 nWakeEvent = static_cast<Uint32>(-1);
+  std::atomic<bool> bWakePending{false};
+  int nRedraw = 2;  // passes still to draw whatever happens
+  // Where the video window was painted last; a change repaints it from its last frame.
+  RECT rcPanePainted = {};
+  BOOL bFullPainted = FALSE;
   RECT rcApplied = {};
   BOOL bFullApplied = FALSE;
   HCURSOR hCursorApplied = GetArrowCursor();
@@ -92,6 +108,14 @@ struct CSdlHost::Impl {
   void OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k);
   void DrawPicture(CFrameWnd* pFrame);
   void Frame(CFrameWnd* pFrame, BOOL bInput = TRUE);
+  void Wake();
+  void RepaintOnLayoutChange(CFrameWnd* pFrame);
+  BOOL NeedsFrame(CFrameWnd* pFrame);
+  bool TakeNewPicture();
+  void Wait(CFrameWnd* pFrame);
+  void ReadDisplays(CFrameWnd* pFrame);
+  SDL_Rect ToWindow(CFrameWnd* pFrame, const RECT& rc);
+  void DestroyPictures();
 };
 
 CSdlHost::CSdlHost() : m_p(std::make_unique<Impl>()) {}
@@ -104,12 +128,12 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
     std::fprintf(stderr, "Brimwick: SDL could not start: %s\n", SDL_GetError());
     return FALSE;
   }
-  SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) h.display.SetDesktop(mode.w, mode.h);
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    const RECT work = {usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
-    SetWorkArea(&work);
+  h.ReadDisplays(nullptr);
+  h.nWakeEvent = SDL_RegisterEvents(1);
+  if (h.nWakeEvent != static_cast<Uint32>(-1)) {
+    g_nWakeEvent = h.nWakeEvent;
+    h.display.SetWakeUp([&h] { h.Wake(); });
+    CMessageQueue::Ui().SetWakeUp([&h] { h.Wake(); });
   }
   SetDisplayBackend(&h.display);
   SetRawInputBackend(&h.rawInput);
@@ -161,6 +185,9 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
 
 void CSdlHost::Shutdown() {
   Impl& h = *m_p;
+  h.display.SetWakeUp(nullptr);
+  CMessageQueue::Ui().SetWakeUp(nullptr);
+  g_nWakeEvent = 0;
   h.joystick.Shutdown();
   h.sound.Close();  // the callback has ended when this returns
   h.pBars.reset();
@@ -170,8 +197,7 @@ void CSdlHost::Shutdown() {
     ImGui::DestroyContext();
     h.bImGui = FALSE;
   }
-  if (h.pPicture) SDL_DestroyTexture(h.pPicture);
-  h.pPicture = nullptr;
+  h.DestroyPictures();
   if (h.pRenderer) SDL_DestroyRenderer(h.pRenderer);
   if (h.pWindow) SDL_DestroyWindow(h.pWindow);
   if (h.pRenderer || h.pWindow) {
@@ -190,6 +216,12 @@ void CSdlHost::SetObserver(ISdlHostObserver* pObserver) { g_pObserver = pObserve
 ISdlHostObserver* CSdlHost::GetObserver() { return g_pObserver; }
 
 void CSdlHost::RequestScreenshot(const char* pszPath) { m_p->strScreenshot = pszPath ? pszPath : ""; }
+
+void CSdlHost::WakeUp() {
+  SDL_Event e{};
+  e.type = g_nWakeEvent.load();
+  if (e.type) SDL_PushEvent(&e);
+}
 
 unsigned CSdlHost::PresentCount() const { return m_p->display.PresentCount(); }
 
@@ -215,7 +247,9 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
   BOOL bShown = FALSE;
   BOOL bCloseSent = FALSE;
   while (pFrame && IsWindow(pFrame) && !IsQuitPosted()) {
+    h.Wait(pFrame);
     SDL_Event e;
+#include "platform/MessageQueue.h"
     while (SDL_PollEvent(&e)) {
       ++h.nDispatching;
       h.OnEvent(pFrame, e);
@@ -234,12 +268,13 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
     if (!bGoOn) break;
     pFrame->OnIdleUpdateCmdUI();
     h.ApplyWindow(pFrame);
+    h.RepaintOnLayoutChange(pFrame);
     if (!bShown && pFrame->IsWindowVisible()) {
       SDL_ShowWindow(h.pWindow);
       SDL_RaiseWindow(h.pWindow);
       bShown = TRUE;
     }
-    h.Frame(pFrame);
+    if (h.NeedsFrame(pFrame)) h.Frame(pFrame);
   }
   h.pFrameRunning = nullptr;
   SDL_HideWindow(h.pWindow);
@@ -258,6 +293,12 @@ int SDLCALL CSdlHost::Impl::WatchQuit(void* pImpl, SDL_Event* e) {
 void CSdlHost::Impl::ApplyWindow(CFrameWnd* pFrame) {
   const BOOL bFull = (pFrame->GetStyle() & WS_CAPTION) != WS_CAPTION;
   if (bFull != bFullApplied) {
+    // The window covers its display also where no window manager makes it full screen.
+    SDL_Rect screen;
+    if (bFull && SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(pWindow), 0), &screen) == 0) {
+      SDL_SetWindowPosition(pWindow, screen.x, screen.y);
+      SDL_SetWindowSize(pWindow, screen.w, screen.h);
+    }
     SDL_SetWindowFullscreen(pWindow, bFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     bFullApplied = bFull;
     rcApplied = {};
@@ -290,10 +331,96 @@ void CSdlHost::Impl::ApplyWindow(CFrameWnd* pFrame) {
   }
 }
 
+void CSdlHost::Impl::Wake() {
+  if (bWakePending.exchange(true)) return;
+  SDL_Event e{};
+  e.type = nWakeEvent;
+  SDL_PushEvent(&e);
+}
+
+// A moved or resized video window, or a switch to or from full screen, paints the last
+// frame again (or black with the full-screen hint), also while no frames come.
+void CSdlHost::Impl::RepaintOnLayoutChange(CFrameWnd* pFrame) {
+  CWnd* pPane = pFrame->GetMainPane();
+  RECT rc;
+  if (!pPane || !::GetClientRectOnScreen(pPane, &rc)) return;
+  const RECT& old = rcPanePainted;
+  if (rc.left == old.left && rc.top == old.top && rc.right == old.right && rc.bottom == old.bottom &&
+      bFullApplied == bFullPainted)
+    return;
+  rcPanePainted = rc;
+  bFullPainted = bFullApplied;
+  pPane->Invalidate();
+}
+
+// A presentation that repeats the picture shown (a still screen) is not drawn again.
+bool CSdlHost::Impl::TakeNewPicture() {
+  if (display.PresentCount() == nFramesSeen) return bPictureNew;
+  Composition next;
+  nFramesSeen = display.TakeFrame(nFramesSeen, next);
+  if (!SameComposition(next, comp)) {
+    comp = std::move(next);
+    bPictureNew = true;
+  }
+  return bPictureNew;
+}
+
+// Something to draw: a picture not shown yet, a window to paint, or passes still owed to
+// the menus and bars after input.
+BOOL CSdlHost::Impl::NeedsFrame(CFrameWnd* pFrame) {
+  if (nRedraw > 0 || TakeNewPicture()) return TRUE;
+  CWnd* pPane = pFrame->GetMainPane();
+  return pPane && pPane->IsInvalid();
+}
+
+void CSdlHost::Impl::Wait(CFrameWnd* pFrame) {
+  // A wake-up event taken by another loop (a modal dialog's) leaves the flag set: clear it
+  // before looking, so that what comes while the loop sleeps pushes a new one.
+  bWakePending.store(false);
+  if (NeedsFrame(pFrame) || CMessageQueue::Ui().Size()) return;
+  const DWORD dwTimer = GetTimerWait();
+  if (dwTimer == 0) return;
+  SDL_Event e;
+  if (!SDL_WaitEventTimeout(&e, static_cast<int>(std::min<DWORD>(dwTimer, 1000)))) return;
+  ++nDispatching;
+  OnEvent(pFrame, e);
+  --nDispatching;
+}
+
+// The desktop is the union of all displays; the screen and the work area are those of the
+// display the window is on. A new desktop reaches the video window as a display change.
+void CSdlHost::Impl::ReadDisplays(CFrameWnd* pFrame) {
+  LONG right = 0, bottom = 0;
+  const int nDisplays = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < nDisplays; ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+    right = std::max<LONG>(right, r.x + r.w);
+    bottom = std::max<LONG>(bottom, r.y + r.h);
+  }
+  if (right <= 0 || bottom <= 0) return;
+  int index = pWindow ? SDL_GetWindowDisplayIndex(pWindow) : 0;
+  if (index < 0) index = 0;
+  SDL_Rect screen, usable;
+  if (SDL_GetDisplayBounds(index, &screen) == 0) display.SetScreen(screen.w, screen.h);
+  if (SDL_GetDisplayUsableBounds(index, &usable) == 0) {
+    const RECT work = {usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+    SetWorkArea(&work);
+  }
+  if (!display.SetDesktop(right, bottom) || !pFrame) return;
+  if (CWnd* pPane = pFrame->GetMainPane())
+    pPane->SendMessage(WM_DISPLAYCHANGE, 32, static_cast<LPARAM>((bottom << 16) | (right & 0xFFFF)));
+}
+
 void CSdlHost::Impl::OnEvent(CFrameWnd* pFrame, const SDL_Event& e) {
   // The window close and the quit request that follows it close the frame once.
   if (!IsWindow(pFrame)) return;
+  if (e.type == nWakeEvent) return;              // what it announces is looked at by the loop
+  if (e.type != SDL_JOYAXISMOTION) nRedraw = 3;  // the menus and bars settle over a few passes
   switch (e.type) {
+    case SDL_DISPLAYEVENT:
+      ReadDisplays(pFrame);
+      break;
     case SDL_QUIT:
       pFrame->SendMessage(WM_CLOSE);
       return;
@@ -312,7 +439,12 @@ void CSdlHost::Impl::OnEvent(CFrameWnd* pFrame, const SDL_Event& e) {
           SetFocusWindow(nullptr);
           pFrame->SendMessage(WM_KILLFOCUS);
           break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          ReadDisplays(pFrame);
+          break;
         case SDL_WINDOWEVENT_MOVED:
+          ReadDisplays(pFrame);
           if (!bFullApplied) {
             RECT rc;
             pFrame->GetWindowRect(&rc);
@@ -422,37 +554,79 @@ void CSdlHost::Impl::OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k) {
   pFrame->TranslateAccelerator(vk, fMods);
 }
 
-void CSdlHost::Impl::DrawPicture(CFrameWnd* pFrame) {
-  nFramesSeen = display.TakeFrame(nFramesSeen, pixels, rcPicture);
-  const LONG cx = rcPicture.right - rcPicture.left, cy = rcPicture.bottom - rcPicture.top;
-  if (cx <= 0 || cy <= 0 || pixels.size() != static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy))
-    return;
-  if (!pPicture || sizePicture.cx != cx || sizePicture.cy != cy) {
-    if (pPicture) SDL_DestroyTexture(pPicture);
-    pPicture = SDL_CreateTexture(pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, cx, cy);
-    sizePicture = {cx, cy};
-  }
-  if (!pPicture) return;
-  SDL_UpdateTexture(pPicture, nullptr, pixels.data(), cx * 4);
-  SDL_Rect dest;
+// A rectangle of the composition (desktop coordinates; in full screen, the screen's) in
+// the window's coordinates.
+SDL_Rect CSdlHost::Impl::ToWindow(CFrameWnd* pFrame, const RECT& rc) {
   if (bFullApplied) {
     int w = 0, hgt = 0;
-    SDL_GetWindowSize(pWindow, &w, &hgt);
-    const SIZE desktop = display.GetDesktopSize();
-    dest = {static_cast<int>(rcPicture.left * w / std::max<LONG>(desktop.cx, 1)),
-            static_cast<int>(rcPicture.top * hgt / std::max<LONG>(desktop.cy, 1)),
-            static_cast<int>(cx * w / std::max<LONG>(desktop.cx, 1)),
-            static_cast<int>(cy * hgt / std::max<LONG>(desktop.cy, 1))};
-  } else {
-    RECT outer;
-    pFrame->GetWindowRect(&outer);
-    dest = {static_cast<int>(rcPicture.left - outer.left), static_cast<int>(rcPicture.top - outer.top),
-            static_cast<int>(cx), static_cast<int>(cy)};
+    SDL_GetRendererOutputSize(pRenderer, &w, &hgt);
+    const SIZE screen = display.GetScreenSize();
+    const LONGLONG sx = std::max<LONG>(screen.cx, 1), sy = std::max<LONG>(screen.cy, 1);
+    const auto left = static_cast<int>(rc.left * LONGLONG{w} / sx),
+               top = static_cast<int>(rc.top * LONGLONG{hgt} / sy);
+    return {left, top, static_cast<int>(rc.right * LONGLONG{w} / sx) - left,
+            static_cast<int>(rc.bottom * LONGLONG{hgt} / sy) - top};
   }
-  SDL_RenderCopy(pRenderer, pPicture, nullptr, &dest);
+  RECT outer;
+  pFrame->GetWindowRect(&outer);
+  return {static_cast<int>(rc.left - outer.left), static_cast<int>(rc.top - outer.top),
+          static_cast<int>(rc.right - rc.left), static_cast<int>(rc.bottom - rc.top)};
+}
+
+void CSdlHost::Impl::DestroyPictures() {
+  for (Picture& p : pictures)
+    if (p.pTexture) SDL_DestroyTexture(p.pTexture);
+  pictures.clear();
+}
+
+// The last composition, on the GPU: each picture at its own size in a texture (uploaded
+// when a new composition came), stretched to its place and clipped; fills as rectangles.
+void CSdlHost::Impl::DrawPicture(CFrameWnd* pFrame) {
+  TakeNewPicture();
+  const bool bNew = std::exchange(bPictureNew, false);
+  if (!(comp.format == PixelFormat::Xrgb8888())) return;  // the desktop's format is always this
+  if (pictures.size() < comp.ops.size()) pictures.resize(comp.ops.size());
+  for (std::size_t i = 0; i < comp.ops.size(); ++i) {
+    const ComposeOp& op = comp.ops[i];
+    const RECT clip = {std::max(op.clip.left, comp.area.left), std::max(op.clip.top, comp.area.top),
+                       std::min(op.clip.right, comp.area.right), std::min(op.clip.bottom, comp.area.bottom)};
+    if (clip.left >= clip.right || clip.top >= clip.bottom) continue;
+    const SDL_Rect rcClip = ToWindow(pFrame, clip);
+    SDL_RenderSetClipRect(pRenderer, &rcClip);
+    if (op.kind == ComposeOp::FILL) {
+      SDL_SetRenderDrawColor(pRenderer, static_cast<Uint8>(op.color >> 16), static_cast<Uint8>(op.color >> 8),
+                             static_cast<Uint8>(op.color), 255);
+      SDL_RenderFillRect(pRenderer, &rcClip);
+      continue;
+    }
+    if (!op.pixels) continue;
+    const int cx = static_cast<int>(op.src.right - op.src.left),
+              cy = static_cast<int>(op.src.bottom - op.src.top);
+    Picture& pic = pictures[i];
+    bool bUpload = bNew;
+    if (!pic.pTexture || pic.cx != cx || pic.cy != cy) {
+      if (pic.pTexture) SDL_DestroyTexture(pic.pTexture);
+      pic.pTexture =
+          SDL_CreateTexture(pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, cx, cy);
+      pic.cx = cx;
+      pic.cy = cy;
+      bUpload = true;
+    }
+    if (!pic.pTexture) continue;
+    if (bUpload)
+      SDL_UpdateTexture(pic.pTexture, nullptr,
+                        op.pixels->data() +
+                            static_cast<std::size_t>(op.src.top) * static_cast<std::size_t>(op.pitch) +
+                            static_cast<std::size_t>(op.src.left) * 4,
+                        static_cast<int>(op.pitch));
+    const SDL_Rect dest = ToWindow(pFrame, op.dest);
+    SDL_RenderCopy(pRenderer, pic.pTexture, nullptr, &dest);
+  }
+  SDL_RenderSetClipRect(pRenderer, nullptr);
 }
 
 void CSdlHost::Impl::Frame(CFrameWnd* pFrame, BOOL bInput) {
+  if (nRedraw > 0) --nRedraw;
   if (CWnd* pPane = pFrame->GetMainPane()) pPane->UpdateWindow();
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();

@@ -55,6 +55,9 @@ class CSdlHost {
   void RequestScreenshot(const char* pszPath);
   // Pictures presented so far.
   unsigned PresentCount() const;
+  // Ends the loop's wait (it sleeps until an event, a new picture, a posted message or a
+  // timer) for one pass; any thread, any time.
+  static void WakeUp();
   // The main window and its renderer (after Init).
   SDL_Window* GetWindow() const;
   SDL_Renderer* GetRenderer() const;

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +154,9 @@ void CTestControl::Serve() {
 std::string CTestControl::Answer(const std::string& line) {
   std::vector<std::string> words = Split(line);
   if (words.empty()) return "err empty request";
+  // The host's loop sleeps while nothing changes: a pass now freshens the snapshot and
+  // serves a request for the user-interface thread.
+  CSdlHost::WakeUp();
   bool bHandled = false;
   std::string reply = AnswerSnapshot(words, &bHandled);
   return bHandled ? reply : AnswerOnUiThread(std::move(words));
@@ -385,14 +389,15 @@ std::string CTestControl::Do(CSdlHost& host, CFrameWnd* pFrame, const std::vecto
     pFrame->GetWindowRect(&outer);
     long x = pane.left - outer.left, y = pane.top - outer.top, pw = pane.right - pane.left,
          ph = pane.bottom - pane.top;
-    if (bFull) {
-      SDL_DisplayMode mode;
-      if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
-        x = pane.left * cx / mode.w;
-        y = pane.top * cy / mode.h;
-        pw = pw * cx / mode.w;
-        ph = ph * cy / mode.h;
-      }
+    if (bFull && pMain) {
+      // The picture's rectangle on the screen, scaled to the window as the host draws it.
+      const RECT pic = pMain->m_wndScreen.GetPictureRect();
+      const long sx = std::max(GetSystemMetrics(SM_CXSCREEN), 1),
+                 sy = std::max(GetSystemMetrics(SM_CYSCREEN), 1);
+      x = pic.left * cx / sx;
+      y = pic.top * cy / sy;
+      pw = pic.right * cx / sx - x;
+      ph = pic.bottom * cy / sy - y;
     }
     std::ostringstream out;
     out << "ok " << xid << " " << (bFull ? 1 : 0) << " " << cx << " " << cy << " " << x << " " << y << " "

@@ -27,6 +27,7 @@
 
 #include "platform/PixelFormat.h"
 #include "video/Monitor.h"
+#include "video/PngWriter.h"
 
 extern char** environ;
 
@@ -120,14 +121,8 @@ int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-bool RigImage::WritePpm(const std::string& path) const {
-  std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << cx << " " << cy << "\n255\n";
-  for (uint32_t p : pixels) {
-    const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
-    out.write(rgb, 3);
-  }
-  return static_cast<bool>(out);
+bool RigImage::WritePng(const std::string& path) const {
+  return ::WritePng(path, pixels.data(), cx, cy, cx * 4, PixelFormat::Xrgb8888());
 }
 
 double RigStatus::MHz() const {
@@ -196,7 +191,36 @@ void RigTest::TearDown() {
   }
 }
 
+void RigTest::StartWindowManager() {
+  if (!Executable("evilwm")) GTEST_SKIP() << "evilwm is not installed: no window manager for the rig";
+  // Its key and button bindings moved to the Super key, away from the program's keys.
+  m_wm = SpawnProcess(
+      {"/usr/bin/evilwm", "--fn", "fixed", "--mask1", "mod4", "--mask2", "mod4", "--altmask", "mod4"},
+      Environment({{"DISPLAY", m_display}}), m_folder, "/dev/null", m_folder + "/wm.log");
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool bSet = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, AnyPropertyType,
+                                             &type, &format, &n, &after, &data) == Success &&
+                          n > 0;
+        if (data) XFree(data);
+        return bSet;
+      },
+      10s))
+      << "the window manager did not start: " << ReadFile(m_folder + "/wm.log");
+}
+
 void RigTest::StopXServer() {
+  if (m_wm > 0) {
+    int status = 0;
+    EndProcess(m_wm, SIGTERM, 5s, &status);
+  }
+  m_wm = -1;
   if (m_xvfb > 0) {
     int status = 0;
     EndProcess(m_xvfb, SIGTERM, 5s, &status);
@@ -594,7 +618,9 @@ RigImage RigTest::ConvertedFrame() {
     }
     if (w.picCx <= 0 || w.picCy <= 0 || w.picX < 0 || w.picY < 0 || w.picX + w.picCx > shot.cx ||
         w.picY + w.picCy > shot.cy) {
-      why = "the picture area lies outside the window";
+      why = "the picture area (" + std::to_string(w.picX) + ", " + std::to_string(w.picY) + ", " +
+            std::to_string(w.picCx) + " x " + std::to_string(w.picCy) + ") lies outside the window (" +
+            std::to_string(shot.cx) + " x " + std::to_string(shot.cy) + ")";
       continue;
     }
     std::size_t bad = 0;
@@ -631,9 +657,9 @@ RigImage RigTest::ConvertedFrame() {
                   w.picCx, w.picCy, firstX, firstY);
     why = buf;
   } while (Clock::now() < end);
-  if (!shot.Empty()) shot.WritePpm(m_folder + "/shot.ppm");
-  if (!conv.Empty()) conv.WritePpm(m_folder + "/converted.ppm");
-  return ::testing::AssertionFailure() << why << " (shot.ppm and converted.ppm in " << m_folder << ")";
+  if (!shot.Empty()) shot.WritePng(m_folder + "/shot.png");
+  if (!conv.Empty()) conv.WritePng(m_folder + "/converted.png");
+  return ::testing::AssertionFailure() << why << " (shot.png and converted.png in " << m_folder << ")";
 }
 
 // ---- sound ---------------------------------------------------------------------------------

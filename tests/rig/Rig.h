@@ -26,8 +26,8 @@ struct RigImage {
   std::vector<uint32_t> pixels;
   uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * cx + x]; }
   bool Empty() const { return pixels.empty(); }
-  // Written as PNG-free portable pixmap (for looking at a failure).
-  bool WritePpm(const std::string& path) const;
+  // Written as a PNG file (for looking at a failure).
+  bool WritePng(const std::string& path) const;
 };
 
 // Where the main window shows the picture ("window" request).
@@ -67,6 +67,9 @@ class RigTest : public ::testing::Test {
   // Starts the program and waits only for its end: for runs that stop before the window
   // (a damaged "status.dat"). Returns the exit status (-signal when killed by one).
   void StartNoWait(const std::map<std::string, std::string>& env = {});
+  // A minimal window manager (evilwm) on the rig's X server, for what only a window
+  // manager does (full screen on request); call before Start. Skips without evilwm.
+  void StartWindowManager();
   bool IsRunning();
   // Waits up to timeout for the program's end; its exit status, or INT_MIN on timeout.
   int WaitForExit(std::chrono::milliseconds timeout);
@@ -134,6 +137,7 @@ class RigTest : public ::testing::Test {
   std::string m_folder;
   std::string m_display;
   pid_t m_xvfb = -1;
+  pid_t m_wm = -1;
   pid_t m_program = -1;
   int m_nExit = 0;
   bool m_bExited = false;

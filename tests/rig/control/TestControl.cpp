@@ -352,13 +352,15 @@ std::string CTestControl::Do(CSdlHost& host, CFrameWnd* pFrame, const std::vecto
     pFrame->GetWindowRect(&outer);
     long x = pane.left - outer.left, y = pane.top - outer.top, pw = pane.right - pane.left,
          ph = pane.bottom - pane.top;
-    if (bFull) {
+    if (bFull && pMachine->m_pScreen) {
+      // Full screen: the picture's rectangle on the desktop, scaled to the window.
+      const RECT pic = pMachine->m_pScreen->GetPictureRect();
       SDL_DisplayMode mode;
       if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
-        x = pane.left * cx / mode.w;
-        y = pane.top * cy / mode.h;
-        pw = pw * cx / mode.w;
-        ph = ph * cy / mode.h;
+        x = pic.left * cx / mode.w;
+        y = pic.top * cy / mode.h;
+        pw = (pic.right - pic.left) * cx / mode.w;
+        ph = (pic.bottom - pic.top) * cy / mode.h;
       }
     }
     std::ostringstream out;

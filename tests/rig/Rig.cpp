@@ -312,6 +312,61 @@ int RigTest::WaitForExit(std::chrono::milliseconds timeout) {
 
 std::string RigTest::ProgramErrors() const { return ReadFile(m_folder + "/stderr.txt"); }
 
+std::vector<RigTest::Box> RigTest::MessageBoxes() const {
+  std::vector<Box> boxes;
+  std::istringstream in(ProgramErrors());
+  const std::string tag = "brimwick_rig: message box: ";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(tag, 0) != 0) continue;
+    line.erase(0, tag.size());
+    const auto tab = line.find('\t');
+    Box b;
+    b.caption = line.substr(0, tab);
+    const std::string text = tab == std::string::npos ? "" : line.substr(tab + 1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+        b.text += '\n';
+        ++i;
+      } else {
+        b.text += text[i];
+      }
+    }
+    boxes.push_back(b);
+  }
+  return boxes;
+}
+
+bool RigTest::AnswerMessageBox(std::chrono::milliseconds timeout) {
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  ::Window box = 0;
+  const bool bFound = WaitFor(
+      [&] {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return false;
+        // The topmost viewable window other than the main one (SDL's box, or its frame).
+        for (unsigned i = n; i-- > 0 && !box;) {
+          XWindowAttributes wa;
+          if (children[i] != m_mainXid && XGetWindowAttributes(dpy, children[i], &wa) &&
+              wa.map_state == IsViewable && wa.c_class == InputOutput && wa.width > 50)
+            box = children[i];
+        }
+        if (children) XFree(children);
+        return box != 0 || !IsRunning();
+      },
+      timeout);
+  if (!bFound || !box) return false;
+  const std::string id = std::to_string(box);
+  Xdotool({"mousemove", "--window", id, "10", "10", "windowfocus", id, "sleep", "0.1", "key", "Return"});
+  WaitFor(
+      [&] {
+        XWindowAttributes wa;
+        return !XGetWindowAttributes(dpy, box, &wa) || wa.map_state != IsViewable;
+      },
+      5s);
+  return true;
+}
+
 bool RigTest::Connect() {
   if (m_sock >= 0) return true;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -75,6 +75,15 @@ class RigTest : public ::testing::Test {
   int WaitForExit(std::chrono::milliseconds timeout);
   // The program's standard error stream so far.
   std::string ProgramErrors() const;
+  // The message boxes the program has shown so far (from its standard error stream, so
+  // also after its end): caption and text.
+  struct Box {
+    std::string caption, text;
+  };
+  std::vector<Box> MessageBoxes() const;
+  // Answers the program's open message box with Return (its default button), as the user
+  // would: waits up to timeout for a box window; false when none came.
+  bool AnswerMessageBox(std::chrono::milliseconds timeout);
   // Powers the machine on with the default machine's Disk II card taken out of slot 6
   // first (the test ROM's slot scan would boot it), and waits for the banner.
   void PowerOnToBanner();

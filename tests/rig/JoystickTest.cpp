@@ -10,18 +10,18 @@ namespace {
 // 11-cycle loops until $C064 drops, $FF when it never does) to $0380, button 0 ($C061) to
 // $0381, and a pass count at $0382.
 constexpr const char* kPaddleProgram =
-    "ad70c0"    // 0300 LDA $C070   trigger the paddle timers
-    "a000"      // 0303 LDY #0
-    "ad64c0"    // 0305 LDA $C064
-    "1005"      // 0308 BPL $030F
-    "c8"        // 030A INY
-    "d0f8"      // 030B BNE $0305
-    "a0ff"      // 030D LDY #$FF
-    "8c8003"    // 030F STY $0380
-    "ad61c0"    // 0312 LDA $C061
-    "8d8103"    // 0315 STA $0381
-    "ee8203"    // 0318 INC $0382
-    "80e3";     // 031B BRA $0300
+    "ad70c0"  // 0300 LDA $C070   trigger the paddle timers
+    "a000"    // 0303 LDY #0
+    "ad64c0"  // 0305 LDA $C064
+    "1005"    // 0308 BPL $030F
+    "c8"      // 030A INY
+    "d0f8"    // 030B BNE $0305
+    "a0ff"    // 030D LDY #$FF
+    "8c8003"  // 030F STY $0380
+    "ad61c0"  // 0312 LDA $C061
+    "8d8103"  // 0315 STA $0381
+    "ee8203"  // 0318 INC $0382
+    "80e3";   // 031B BRA $0300
 
 class RigJoystickTest : public RigTest {
  protected:

@@ -97,6 +97,8 @@ class RigTest : public ::testing::Test {
   std::vector<uint8_t> Peek(unsigned address, unsigned count);
   RigStatus Status();
   RigWindow Window();
+  // The main window's X id as found at Start (no request: usable while the loop is busy).
+  unsigned long MainWindowId() const { return m_mainXid; }
   // Polls pred every 10 ms until it holds or timeout passes; true when it held.
   static bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
   // The text screen's row (0-23) as characters (bit 7 cleared).

@@ -731,8 +731,11 @@ std::vector<int16_t> RigTest::Sound() const {
 
 std::vector<std::size_t> RigTest::Clicks(const std::vector<int16_t>& s, int threshold) {
   std::vector<std::size_t> at;
+  // A step may spread over a few samples: steps within 1 ms count once.
   for (std::size_t i = 1; i < s.size(); ++i)
-    if (std::abs(static_cast<int>(s[i]) - static_cast<int>(s[i - 1])) > threshold) at.push_back(i);
+    if (std::abs(static_cast<int>(s[i]) - static_cast<int>(s[i - 1])) > threshold &&
+        (at.empty() || i - at.back() > 44))
+      at.push_back(i);
   return at;
 }
 

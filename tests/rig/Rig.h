@@ -135,7 +135,8 @@ class RigTest : public ::testing::Test {
   // ---- sound ----
   // The samples written so far by SDL's disk driver (signed 16-bit, left channel).
   std::vector<int16_t> Sound() const;
-  // Speaker clicks in samples: steps of more than threshold between neighbours.
+  // Speaker clicks, as sample positions: steps of more than threshold between neighbours
+  // (steps less than 1 ms apart count once).
   static std::vector<std::size_t> Clicks(const std::vector<int16_t>& s, int threshold = 2000);
 
  private:

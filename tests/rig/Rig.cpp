@@ -37,7 +37,7 @@ using namespace std::chrono_literals;
 
 // The program under ThreadSanitizer or AddressSanitizer is slower: generous bounds.
 constexpr auto kStartTimeout = 60s;
-constexpr auto kReplyTimeout = 30s;
+constexpr auto kReplyTimeout = 30s * BRIMWICK_RIG_SLOWDOWN;
 
 bool Executable(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -457,7 +457,7 @@ RigWindow RigTest::Window() {
 }
 
 bool RigTest::WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-  const auto end = Clock::now() + timeout;
+  const auto end = Clock::now() + timeout * BRIMWICK_RIG_SLOWDOWN;
   for (;;) {
     if (pred()) return true;
     if (Clock::now() >= end) return false;

@@ -99,7 +99,8 @@ class RigTest : public ::testing::Test {
   RigWindow Window();
   // The main window's X id as found at Start (no request: usable while the loop is busy).
   unsigned long MainWindowId() const { return m_mainXid; }
-  // Polls pred every 10 ms until it holds or timeout passes; true when it held.
+  // Polls pred every 10 ms until it holds or timeout passes (stretched under a sanitizer:
+  // BRIMWICK_RIG_SLOWDOWN); true when it held.
   static bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
   // The text screen's row (0-23) as characters (bit 7 cleared).
   std::string TextRow(int row);
@@ -108,7 +109,7 @@ class RigTest : public ::testing::Test {
   // Focus to the window (input focus and pointer inside it, as a user's click would give).
   void Focus(unsigned long xid = 0);
   // A key (X keysym name: "a", "F8", "Return", "ctrl+F2") held for holdMs.
-  void Key(const std::string& keysym, int holdMs = 20);
+  void Key(const std::string& keysym, int holdMs = 60);
   // Each character pressed for holdMs with gapMs between keys (letters, digits, space and
   // the punctuation of XKeysymFor).
   void Type(const std::string& text, int holdMs, int gapMs);

@@ -18,5 +18,13 @@ if(TARGET brimwick)
     BRIMWICK_RIG_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/rig/tsan.supp")
   # Each rig test runs alone (RUN_SERIAL): it starts an X server and the whole program, and
   # its timing-bound checks (10 ms key holds, sound) want a machine not loaded by other tests.
-  set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 120)
+  # Under a sanitizer the program runs several times slower: every wait of the rig is
+  # stretched by BRIMWICK_RIG_SLOWDOWN.
+  if(BRIMWICK_SANITIZE)
+    target_compile_definitions(brimwick_rig_test_firmware INTERFACE BRIMWICK_RIG_SLOWDOWN=4)
+    set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 480)
+  else()
+    target_compile_definitions(brimwick_rig_test_firmware INTERFACE BRIMWICK_RIG_SLOWDOWN=1)
+    set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 120)
+  endif()
 endif()

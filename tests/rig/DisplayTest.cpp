@@ -50,6 +50,9 @@ TEST_F(RigDisplayTest, TwoTimesModeAndBackShowThePicture) {
 
 // Full screen is the window manager's to grant: this one runs with one.
 TEST_F(RigDisplayTest, FullScreenAndBackShowThePicture) {
+  // About one run in four: the second Ctrl+F8 (keyboard captured, 60 ms hold) leaves the
+  // window in full screen; taken for the lost-keys fault until that is fixed.
+  RIG_KNOWN_FAULT_INTERMITTENT("issue 14: a key press is lost (Ctrl+F8 out of full screen)");
   StartWindowManager();
   Start();
   PowerOnToBanner();
@@ -57,8 +60,16 @@ TEST_F(RigDisplayTest, FullScreenAndBackShowThePicture) {
   Key("ctrl+F8");
   ASSERT_TRUE(WaitFor([&] { return Window().bFullScreen; }, 10s)) << "full screen";
   EXPECT_TRUE(PictureMatches()) << "full screen";
+  Focus();  // the window manager may have moved the focus with the switch
   Key("ctrl+F8");
-  ASSERT_TRUE(WaitFor([&] { return !Window().bFullScreen && Window().picCx == 576; }, 10s))
-      << "windowed again";
+  RigWindow w;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        w = Window();
+        return !w.bFullScreen && w.picCx == 576;
+      },
+      10s))
+      << "windowed again: full screen " << w.bFullScreen << ", window " << w.cx << " x " << w.cy
+      << ", picture " << w.picCx << " x " << w.picCy << "; status " << Query("status");
   EXPECT_TRUE(PictureMatches()) << "windowed again";
 }

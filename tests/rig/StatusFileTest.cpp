@@ -10,6 +10,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr unsigned ID_SETTING_2XSCREENMODE = 32788;
+constexpr unsigned ID_SETTING_CHANGEMONITOR = 32774;
 constexpr unsigned ID_APP_EXIT = 57665;
 
 enum class Quit { CloseBox, FileExit };
@@ -36,8 +37,7 @@ class RigQuitTest : public RigTest, public ::testing::WithParamInterface<Quit> {
 TEST_P(RigQuitTest, SettingsComeBackAfterAQuit) {
   Start();
   PowerOnToBanner();
-  Focus();
-  Key("F8");
+  Command(ID_SETTING_CHANGEMONITOR);  // Setting > Change Monitor (F8 is the display scenario's)
   ASSERT_TRUE(WaitFor([&] { return MonitorType() == 1; }, 10s));
   Command(ID_SETTING_2XSCREENMODE);
   ASSERT_TRUE(WaitFor([&] { return Window().b2x; }, 10s));

@@ -27,6 +27,7 @@
 
 #include "platform/PixelFormat.h"
 #include "video/Monitor.h"
+#include "video/PngWriter.h"
 
 extern char** environ;
 
@@ -36,7 +37,7 @@ using namespace std::chrono_literals;
 
 // The program under ThreadSanitizer or AddressSanitizer is slower: generous bounds.
 constexpr auto kStartTimeout = 60s;
-constexpr auto kReplyTimeout = 30s;
+constexpr auto kReplyTimeout = 30s * BRIMWICK_RIG_SLOWDOWN;
 
 bool Executable(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -120,14 +121,8 @@ int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-bool RigImage::WritePpm(const std::string& path) const {
-  std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << cx << " " << cy << "\n255\n";
-  for (uint32_t p : pixels) {
-    const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
-    out.write(rgb, 3);
-  }
-  return static_cast<bool>(out);
+bool RigImage::WritePng(const std::string& path) const {
+  return ::WritePng(path, pixels.data(), cx, cy, cx * 4, PixelFormat::Xrgb8888());
 }
 
 double RigStatus::MHz() const {
@@ -196,7 +191,36 @@ void RigTest::TearDown() {
   }
 }
 
+void RigTest::StartWindowManager() {
+  if (!Executable("evilwm")) GTEST_SKIP() << "evilwm is not installed: no window manager for the rig";
+  // Its key and button bindings moved to the Super key, away from the program's keys.
+  m_wm = SpawnProcess(
+      {"/usr/bin/evilwm", "--fn", "fixed", "--mask1", "mod4", "--mask2", "mod4", "--altmask", "mod4"},
+      Environment({{"DISPLAY", m_display}}), m_folder, "/dev/null", m_folder + "/wm.log");
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool bSet = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, AnyPropertyType,
+                                             &type, &format, &n, &after, &data) == Success &&
+                          n > 0;
+        if (data) XFree(data);
+        return bSet;
+      },
+      10s))
+      << "the window manager did not start: " << ReadFile(m_folder + "/wm.log");
+}
+
 void RigTest::StopXServer() {
+  if (m_wm > 0) {
+    int status = 0;
+    EndProcess(m_wm, SIGTERM, 5s, &status);
+  }
+  m_wm = -1;
   if (m_xvfb > 0) {
     int status = 0;
     EndProcess(m_xvfb, SIGTERM, 5s, &status);
@@ -293,6 +317,61 @@ void RigTest::Signal(int nSignal) {
 
 std::string RigTest::ProgramErrors() const { return ReadFile(m_folder + "/stderr.txt"); }
 
+std::vector<RigTest::Box> RigTest::MessageBoxes() const {
+  std::vector<Box> boxes;
+  std::istringstream in(ProgramErrors());
+  const std::string tag = "brimwick_rig: message box: ";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(tag, 0) != 0) continue;
+    line.erase(0, tag.size());
+    const auto tab = line.find('\t');
+    Box b;
+    b.caption = line.substr(0, tab);
+    const std::string text = tab == std::string::npos ? "" : line.substr(tab + 1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+        b.text += '\n';
+        ++i;
+      } else {
+        b.text += text[i];
+      }
+    }
+    boxes.push_back(b);
+  }
+  return boxes;
+}
+
+bool RigTest::AnswerMessageBox(std::chrono::milliseconds timeout) {
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  ::Window box = 0;
+  const bool bFound = WaitFor(
+      [&] {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return false;
+        // The topmost viewable window other than the main one (SDL's box, or its frame).
+        for (unsigned i = n; i-- > 0 && !box;) {
+          XWindowAttributes wa;
+          if (children[i] != m_mainXid && XGetWindowAttributes(dpy, children[i], &wa) &&
+              wa.map_state == IsViewable && wa.c_class == InputOutput && wa.width > 50)
+            box = children[i];
+        }
+        if (children) XFree(children);
+        return box != 0 || !IsRunning();
+      },
+      timeout);
+  if (!bFound || !box) return false;
+  const std::string id = std::to_string(box);
+  Xdotool({"mousemove", "--window", id, "10", "10", "windowfocus", id, "sleep", "0.1", "key", "Return"});
+  WaitFor(
+      [&] {
+        XWindowAttributes wa;
+        return !XGetWindowAttributes(dpy, box, &wa) || wa.map_state != IsViewable;
+      },
+      5s);
+  return true;
+}
+
 bool RigTest::Connect() {
   if (m_sock >= 0) return true;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -383,7 +462,7 @@ RigWindow RigTest::Window() {
 }
 
 bool RigTest::WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-  const auto end = Clock::now() + timeout;
+  const auto end = Clock::now() + timeout * BRIMWICK_RIG_SLOWDOWN;
   for (;;) {
     if (pred()) return true;
     if (Clock::now() >= end) return false;
@@ -620,7 +699,9 @@ RigImage RigTest::ConvertedFrame() {
     }
     if (w.picCx <= 0 || w.picCy <= 0 || w.picX < 0 || w.picY < 0 || w.picX + w.picCx > shot.cx ||
         w.picY + w.picCy > shot.cy) {
-      why = "the picture area lies outside the window";
+      why = "the picture area (" + std::to_string(w.picX) + ", " + std::to_string(w.picY) + ", " +
+            std::to_string(w.picCx) + " x " + std::to_string(w.picCy) + ") lies outside the window (" +
+            std::to_string(shot.cx) + " x " + std::to_string(shot.cy) + ")";
       continue;
     }
     std::size_t bad = 0;
@@ -657,9 +738,9 @@ RigImage RigTest::ConvertedFrame() {
                   w.picCx, w.picCy, firstX, firstY);
     why = buf;
   } while (Clock::now() < end);
-  if (!shot.Empty()) shot.WritePpm(m_folder + "/shot.ppm");
-  if (!conv.Empty()) conv.WritePpm(m_folder + "/converted.ppm");
-  return ::testing::AssertionFailure() << why << " (shot.ppm and converted.ppm in " << m_folder << ")";
+  if (!shot.Empty()) shot.WritePng(m_folder + "/shot.png");
+  if (!conv.Empty()) conv.WritePng(m_folder + "/converted.png");
+  return ::testing::AssertionFailure() << why << " (shot.png and converted.png in " << m_folder << ")";
 }
 
 // ---- sound ---------------------------------------------------------------------------------
@@ -676,8 +757,11 @@ std::vector<int16_t> RigTest::Sound() const {
 
 std::vector<std::size_t> RigTest::Clicks(const std::vector<int16_t>& s, int threshold) {
   std::vector<std::size_t> at;
+  // A step may spread over a few samples: steps within 1 ms count once.
   for (std::size_t i = 1; i < s.size(); ++i)
-    if (std::abs(static_cast<int>(s[i]) - static_cast<int>(s[i - 1])) > threshold) at.push_back(i);
+    if (std::abs(static_cast<int>(s[i]) - static_cast<int>(s[i - 1])) > threshold &&
+        (at.empty() || i - at.back() > 44))
+      at.push_back(i);
   return at;
 }
 

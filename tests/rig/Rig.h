@@ -26,8 +26,8 @@ struct RigImage {
   std::vector<uint32_t> pixels;
   uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * cx + x]; }
   bool Empty() const { return pixels.empty(); }
-  // Written as PNG-free portable pixmap (for looking at a failure).
-  bool WritePpm(const std::string& path) const;
+  // Written as a PNG file (for looking at a failure).
+  bool WritePng(const std::string& path) const;
 };
 
 // Where the main window shows the picture ("window" request).
@@ -67,6 +67,9 @@ class RigTest : public ::testing::Test {
   // Starts the program and waits only for its end: for runs that stop before the window
   // (a damaged "status.dat"). Returns the exit status (-signal when killed by one).
   void StartNoWait(const std::map<std::string, std::string>& env = {});
+  // A minimal window manager (evilwm) on the rig's X server, for what only a window
+  // manager does (full screen on request); call before Start. Skips without evilwm.
+  void StartWindowManager();
   bool IsRunning();
   // Waits up to timeout for the program's end; its exit status, or INT_MIN on timeout.
   int WaitForExit(std::chrono::milliseconds timeout);
@@ -74,6 +77,15 @@ class RigTest : public ::testing::Test {
   void Signal(int nSignal);
   // The program's standard error stream so far.
   std::string ProgramErrors() const;
+  // The message boxes the program has shown so far (from its standard error stream, so
+  // also after its end): caption and text.
+  struct Box {
+    std::string caption, text;
+  };
+  std::vector<Box> MessageBoxes() const;
+  // Answers the program's open message box with Return (its default button), as the user
+  // would: waits up to timeout for a box window; false when none came.
+  bool AnswerMessageBox(std::chrono::milliseconds timeout);
   // Powers the default machine on and waits for the test ROM's banner (with slot 6's
   // drive empty, the ROM goes on to its keyboard echo).
   void PowerOnToBanner();
@@ -87,7 +99,10 @@ class RigTest : public ::testing::Test {
   std::vector<uint8_t> Peek(unsigned address, unsigned count);
   RigStatus Status();
   RigWindow Window();
-  // Polls pred every 10 ms until it holds or timeout passes; true when it held.
+  // The main window's X id as found at Start (no request: usable while the loop is busy).
+  unsigned long MainWindowId() const { return m_mainXid; }
+  // Polls pred every 10 ms until it holds or timeout passes (stretched under a sanitizer:
+  // BRIMWICK_RIG_SLOWDOWN); true when it held.
   static bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
   // The text screen's row (0-23) as characters (bit 7 cleared).
   std::string TextRow(int row);
@@ -96,7 +111,7 @@ class RigTest : public ::testing::Test {
   // Focus to the window (input focus and pointer inside it, as a user's click would give).
   void Focus(unsigned long xid = 0);
   // A key (X keysym name: "a", "F8", "Return", "ctrl+F2") held for holdMs.
-  void Key(const std::string& keysym, int holdMs = 20);
+  void Key(const std::string& keysym, int holdMs = 60);
   // Each character pressed for holdMs with gapMs between keys (letters, digits, space and
   // the punctuation of XKeysymFor).
   void Type(const std::string& text, int holdMs, int gapMs);
@@ -126,7 +141,8 @@ class RigTest : public ::testing::Test {
   // ---- sound ----
   // The samples written so far by SDL's disk driver (signed 16-bit, left channel).
   std::vector<int16_t> Sound() const;
-  // Speaker clicks in samples: steps of more than threshold between neighbours.
+  // Speaker clicks, as sample positions: steps of more than threshold between neighbours
+  // (steps less than 1 ms apart count once).
   static std::vector<std::size_t> Clicks(const std::vector<int16_t>& s, int threshold = 2000);
 
  private:
@@ -139,6 +155,7 @@ class RigTest : public ::testing::Test {
   std::string m_folder;
   std::string m_display;
   pid_t m_xvfb = -1;
+  pid_t m_wm = -1;
   pid_t m_program = -1;
   int m_nExit = 0;
   bool m_bExited = false;

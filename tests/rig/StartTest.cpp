@@ -1,5 +1,5 @@
 // Start-up: the program starts, powers on, shows the banner in the picture, runs at about
-// the //e's clock rate, and closes cleanly with exit status 0.
+// the //e's clock rate, plays silence, and closes cleanly with exit status 0.
 #include "rig/Rig.h"
 
 using namespace std::chrono_literals;
@@ -21,6 +21,11 @@ TEST_F(RigTest, StartPowerOnShowsBannerAndClockRate) {
   ASSERT_EQ(st.panes.size(), 4u);
   EXPECT_NE(st.panes[2].find("MHz"), std::string::npos) << st.panes[2];
   EXPECT_GT(std::stoul(Query("presents")), 10u);
+  // The test ROM never touches the speaker: the sound played is silence.
+  const std::vector<int16_t> sound = Sound();
+  EXPECT_GT(sound.size(), 44100u / 2) << "less than half a second of sound was played";
+  EXPECT_TRUE(Clicks(sound).empty()) << Clicks(sound).size() << " clicks, the first at sample "
+                                     << (Clicks(sound).empty() ? 0 : Clicks(sound)[0]);
   CloseWindow();
   EXPECT_EQ(WaitForExit(20s), 0) << ProgramErrors();
 }

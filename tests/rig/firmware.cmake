@@ -10,7 +10,7 @@ if(TARGET brimwick)
   find_package(X11 REQUIRED)
   add_library(brimwick_rig_test_firmware INTERFACE)
   add_dependencies(brimwick_rig_test_firmware brimwick_rig_program brimwick_test_rom_file brimwick_cards_test_firmware)
-  target_link_libraries(brimwick_rig_test_firmware INTERFACE brimwick_video brimwick_test_rom X11::X11)
+  target_link_libraries(brimwick_rig_test_firmware INTERFACE brimwick_video brimwick_test_rom brimwick_firmware_png X11::X11)
   target_compile_definitions(brimwick_rig_test_firmware INTERFACE
     BRIMWICK_RIG_PROGRAM="$<TARGET_FILE:brimwick_rig_program>"
     BRIMWICK_RIG_ROM="${CMAKE_BINARY_DIR}/test-apple2e.rom"
@@ -18,5 +18,13 @@ if(TARGET brimwick)
     BRIMWICK_RIG_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/rig/tsan.supp")
   # Each rig test runs alone (RUN_SERIAL): it starts an X server and the whole program, and
   # its timing-bound checks (10 ms key holds, sound) want a machine not loaded by other tests.
-  set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 120)
+  # Under a sanitizer the program runs several times slower: every wait of the rig is
+  # stretched by BRIMWICK_RIG_SLOWDOWN.
+  if(BRIMWICK_SANITIZE)
+    target_compile_definitions(brimwick_rig_test_firmware INTERFACE BRIMWICK_RIG_SLOWDOWN=4)
+    set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 480)
+  else()
+    target_compile_definitions(brimwick_rig_test_firmware INTERFACE BRIMWICK_RIG_SLOWDOWN=1)
+    set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 120)
+  endif()
 endif()

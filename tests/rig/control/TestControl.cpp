@@ -110,6 +110,20 @@ CTestControl::~CTestControl() {
 // own static storage is initialised in another translation unit).
 void CTestControl::OnInit(CSdlHost&) {
   CMainFrame::SetStatusFilePath((std::filesystem::current_path() / "status.dat").string().c_str());
+  m_boxTap.m_pShown = &GetMessageBoxService();
+  SetMessageBoxService(&m_boxTap);
+}
+
+int CTestControl::CBoxTap::Show(HWND hOwner, const char* text, const char* caption, UINT type) {
+  std::string line = std::string(caption ? caption : "") + "\t";
+  for (const char* p = text ? text : ""; *p; ++p)
+    line += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+  std::fprintf(stderr, "brimwick_rig: message box: %s\n", line.c_str());
+  {
+    std::lock_guard lock(m_owner.m_mutex);
+    m_owner.m_boxes.push_back(line);
+  }
+  return m_pShown ? m_pShown->Show(hOwner, text, caption, type) : IDOK;
 }
 
 // The control thread: one client at a time, one line in, one line out.
@@ -176,6 +190,13 @@ std::string CTestControl::AnswerSnapshot(const std::vector<std::string>& w, bool
     const int n = m_nLeds.load();
     std::string s = "ok";
     for (int i = 0; i < CAppleStatusBar::NUM_LEDS; ++i) s += " " + std::to_string((n >> (2 * i)) & 3);
+    return s;
+  }
+  if (c == "boxes") {
+    // The message boxes shown so far, in order: "caption<TAB>text" joined by '|'.
+    std::lock_guard lock(m_mutex);
+    std::string s = "ok " + std::to_string(m_boxes.size());
+    for (const auto& b : m_boxes) s += "|" + b;
     return s;
   }
   if (c == "status") {

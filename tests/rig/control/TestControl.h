@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/MessageBox.h"
 #include "platform/sdl/SdlHost.h"
 
 class CTestControl final : public ISdlHostObserver {
@@ -34,6 +35,18 @@ class CTestControl final : public ISdlHostObserver {
   void OnPass(CSdlHost& host, CFrameWnd* pFrame) override;
 
  private:
+  // Between the program and the host's message boxes: each box's caption and text are
+  // kept (and written to the standard error stream) before it is shown as usual.
+  class CBoxTap final : public IMessageBoxService {
+   public:
+    explicit CBoxTap(CTestControl& owner) : m_owner(owner) {}
+    int Show(HWND hOwner, const char* text, const char* caption, UINT type) override;
+    IMessageBoxService* m_pShown = nullptr;
+
+   private:
+    CTestControl& m_owner;
+  };
+
   struct Job {
     std::vector<std::string> words;
     std::string reply;
@@ -64,7 +77,9 @@ class CTestControl final : public ISdlHostObserver {
   std::atomic<unsigned> m_nPresents{0};
   std::atomic<int> m_nLatch{0};
   std::atomic<int> m_nLeds{0};
-  std::string m_strStatus;  // under m_mutex
+  std::string m_strStatus;           // under m_mutex
+  std::vector<std::string> m_boxes;  // under m_mutex: "caption\ttext", newlines as \n
+  CBoxTap m_boxTap{*this};
 
   // User-interface thread only.
   int m_nJoystick = -1;

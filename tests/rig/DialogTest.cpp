@@ -21,72 +21,15 @@ constexpr unsigned IDC_MONITOR_CUSTOM = 1111, IDC_HUE = 1121, IDC_COLOR0 = 1090;
 constexpr unsigned IDC_MB_BALANCE = 1084;
 constexpr unsigned ID_DEBUG_DEBUG = 32771;
 
-struct Ctl {
-  unsigned id = 0;
-  int kind = 0;
-  int l = 0, t = 0, r = 0, b = 0;
-  bool enabled = false;
-  std::string state;
-  int cx() const { return (l + r) / 2; }
-  int cy() const { return (t + b) / 2; }
-};
+using Ctl = RigControl;
+using Dlg = RigDialog;
 
-struct Dlg {
-  unsigned long xid = 0;
-  unsigned tmpl = 0;
-  int x = 0, y = 0, w = 0, h = 0;
-  std::vector<Ctl> controls;
-  const Ctl* Find(unsigned id) const {
-    for (const Ctl& c : controls)
-      if (c.id == id) return &c;
-    return nullptr;
-  }
-};
+}  // namespace
 
-// The "dialogs" reply: windows separated by " | ", controls by ';', fields by ','.
-std::vector<Dlg> ParseDialogs(const std::string& reply) {
-  std::vector<Dlg> out;
-  std::size_t pos = 0;
-  while (pos < reply.size()) {
-    std::size_t end = reply.find(" | ", pos);
-    if (end == std::string::npos) end = reply.size();
-    const std::string one = reply.substr(pos, end - pos);
-    pos = end + 3;
-    Dlg d;
-    std::size_t semi = one.find(';');
-    std::istringstream head(one.substr(0, semi));
-    head >> d.xid >> d.tmpl >> d.x >> d.y >> d.w >> d.h;
-    while (semi != std::string::npos) {
-      const std::size_t next = one.find(';', semi + 1);
-      const std::string c =
-          one.substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1);
-      semi = next;
-      std::vector<std::string> f;
-      std::size_t p = 0;
-      for (int i = 0; i < 7; ++i) {
-        const std::size_t q = c.find(',', p);
-        f.push_back(c.substr(p, q - p));
-        p = q == std::string::npos ? c.size() : q + 1;
-      }
-      Ctl ctl;
-      ctl.id = static_cast<unsigned>(std::stoul(f[0]));
-      ctl.kind = std::stoi(f[1]);
-      ctl.l = std::stoi(f[2]);
-      ctl.t = std::stoi(f[3]);
-      ctl.r = std::stoi(f[4]);
-      ctl.b = std::stoi(f[5]);
-      ctl.enabled = f[6] == "1";
-      ctl.state = p < c.size() ? c.substr(p) : "";
-      d.controls.push_back(ctl);
-    }
-    out.push_back(d);
-  }
-  return out;
-}
+namespace {
 
 class DialogRigTest : public RigTest {
  protected:
-  std::vector<Dlg> Dialogs() { return ParseDialogs(Query("dialogs")); }
   // The innermost open window once it is the dialog tmpl (0: a picker or a message box).
   Dlg WaitForDialog(unsigned tmpl) {
     Dlg found;

@@ -125,8 +125,13 @@ TEST_F(RigTest, AboutBoxShowsTheIconAndClosesWithOk) {
   Where icon;
   EXPECT_TRUE(WaitFor([&] { return (icon = Find(Screenshot(about), art[0], kDialogFace)).Found(); }, 5s))
       << "icon 128 in the About box";
-  // OK: the template's button at (130, 16), 46 x 14 dialog units (7/4 and 13/8 pixels each).
-  Click(130 * 7 / 4 + 46 * 7 / 8, 16 * 13 / 8 + 14 * 13 / 16, 1, about);
+  if (!icon.Found()) Screenshot(about).WritePng(Folder() + "/about.png");
+  // OK, where the dialog host put it.
+  const std::vector<RigDialog> open = Dialogs();
+  ASSERT_EQ(open.size(), 1u);
+  const RigControl* pOk = open[0].Find(1);
+  ASSERT_NE(pOk, nullptr);
+  Click(pOk->cx(), pOk->cy(), 1, about);
   EXPECT_TRUE(WaitFor([&] { return aboutWindow() == 0; }, 5s)) << "OK closes it";
   EXPECT_TRUE(IsRunning());
   CloseWindow();

@@ -815,3 +815,45 @@ RigKnownFault::~RigKnownFault() {
   ADD_FAILURE() << "the scenario marked with the known fault \"" << m_fault
                 << "\" passes now: remove its RIG_KNOWN_FAULT marker";
 }
+
+// The "dialogs" reply: windows separated by " | ", controls by ';', fields by ','.
+std::vector<RigDialog> ParseRigDialogs(const std::string& reply) {
+  std::vector<RigDialog> out;
+  std::size_t pos = 0;
+  while (pos < reply.size()) {
+    std::size_t end = reply.find(" | ", pos);
+    if (end == std::string::npos) end = reply.size();
+    const std::string one = reply.substr(pos, end - pos);
+    pos = end + 3;
+    RigDialog d;
+    std::size_t semi = one.find(';');
+    std::istringstream head(one.substr(0, semi));
+    head >> d.xid >> d.tmpl >> d.x >> d.y >> d.w >> d.h;
+    while (semi != std::string::npos) {
+      const std::size_t next = one.find(';', semi + 1);
+      const std::string c =
+          one.substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1);
+      semi = next;
+      std::vector<std::string> f;
+      std::size_t p = 0;
+      for (int i = 0; i < 7; ++i) {
+        const std::size_t q = c.find(',', p);
+        f.push_back(c.substr(p, q - p));
+        p = q == std::string::npos ? c.size() : q + 1;
+      }
+      RigControl ctl;
+      ctl.id = static_cast<unsigned>(std::stoul(f[0]));
+      ctl.kind = std::stoi(f[1]);
+      ctl.l = std::stoi(f[2]);
+      ctl.t = std::stoi(f[3]);
+      ctl.r = std::stoi(f[4]);
+      ctl.b = std::stoi(f[5]);
+      ctl.enabled = f[6] == "1";
+      ctl.state = p < c.size() ? c.substr(p) : "";
+      d.controls.push_back(ctl);
+    }
+    out.push_back(d);
+  }
+  return out;
+}
+

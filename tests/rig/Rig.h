@@ -45,6 +45,33 @@ struct RigStatus {
   double MHz() const;  // pane 2 as a number, -1 when unreadable
 };
 
+// An open modal window ("dialogs" request: X id, template id, place on the screen) and
+// its controls in window pixels.
+struct RigControl {
+  unsigned id = 0;
+  int kind = 0;
+  int l = 0, t = 0, r = 0, b = 0;
+  bool enabled = false;
+  std::string state;
+  int cx() const { return (l + r) / 2; }
+  int cy() const { return (t + b) / 2; }
+};
+
+struct RigDialog {
+  unsigned long xid = 0;
+  unsigned tmpl = 0;
+  int x = 0, y = 0, w = 0, h = 0;
+  std::vector<RigControl> controls;
+  const RigControl* Find(unsigned id) const {
+    for (const RigControl& c : controls)
+      if (c.id == id) return &c;
+    return nullptr;
+  }
+};
+
+// The "dialogs" reply parsed.
+std::vector<RigDialog> ParseRigDialogs(const std::string& reply);
+
 class RigTest : public ::testing::Test {
  public:
   // The program's menu command ids the rig sends most (src/shell/Resource.h, core/Commands.h).
@@ -98,6 +125,8 @@ class RigTest : public ::testing::Test {
   void Command(unsigned id) { Query("command " + std::to_string(id)); }
   std::vector<uint8_t> Peek(unsigned address, unsigned count);
   RigStatus Status();
+  // The open modal windows, outermost first.
+  std::vector<RigDialog> Dialogs() { return ParseRigDialogs(Query("dialogs")); }
   RigWindow Window();
   // The main window's X id as found at Start (no request: usable while the loop is busy).
   unsigned long MainWindowId() const { return m_mainXid; }

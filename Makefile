@@ -1,6 +1,7 @@
 # The README's two commands: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+BUILD_TYPE ?= RelWithDebInfo
 
 .PHONY: all deps configure build run test bench clean
 
@@ -10,7 +11,7 @@ deps:
 	./scripts/deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMWICK_WERROR=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBRIMWICK_WERROR=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

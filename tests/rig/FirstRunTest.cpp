@@ -1,0 +1,63 @@
+// The first run as the README tells it: the default machine powered on with Ctrl+F11 shows
+// the test ROM's banner and its note about the empty drive in slot 6, typed keys are
+// echoed, and the demo disk inserted through the disk dialog boots with Esc, as the screen
+// says. BRIMWICK_RIG_README_SHOT=file keeps the window with the demo running as PNG (the
+// README's picture: `BRIMWICK_RIG_README_SHOT=$PWD/docs/screenshot.png
+// build/brimwick_rig_tests --gtest_filter='*FirstRun*'`).
+#include <cstdlib>
+
+#include "rig/Rig.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr unsigned IDD_CONFIG_DISK = 132, IDC_DISK1_PATH = 1010, IDOK = 1;
+
+}  // namespace
+
+TEST_F(RigTest, FirstRunPowerOnTypeAndBootTheDemoAsTheScreenSays) {
+  Start();
+  Focus();
+  Key("ctrl+F11");
+  ASSERT_TRUE(WaitFor([&] { return TextRow(2).rfind("PRESS ESC TO BOOT IT.", 0) == 0; }, 20s))
+      << "rows: \"" << TextRow(0) << "\" \"" << TextRow(1) << "\" \"" << TextRow(2) << "\"";
+  EXPECT_EQ(TextRow(0).substr(0, 17), "BRIMWICK TEST ROM");
+  EXPECT_EQ(TextRow(1).substr(0, 33), "NO DISK IN SLOT 6. INSERT ONE AND");
+  Type("hello", 30, 30);
+  EXPECT_TRUE(WaitFor([&] { return TextRow(3).rfind("HELLO", 0) == 0; }, 10s)) << TextRow(3);
+
+  // Diskette (F9): the demo disk's path in "Disk 1", OK.
+  Key("F9");
+  RigDialog dlg;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<RigDialog> open = Dialogs();
+        if (open.empty() || open.back().tmpl != IDD_CONFIG_DISK) return false;
+        dlg = open.back();
+        return true;
+      },
+      10s))
+      << "no disk dialog";
+  const RigControl* pPath = dlg.Find(IDC_DISK1_PATH);
+  const RigControl* pOk = dlg.Find(IDOK);
+  ASSERT_TRUE(pPath && pOk);
+  Click(pPath->cx(), pPath->cy(), 1, dlg.xid);
+  Type(BRIMWICK_RIG_DEMO_DISK, 10, 10);
+  Click(pOk->cx(), pOk->cy(), 1, dlg.xid);
+  ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
+
+  // A click in the screen gives the keyboard back to the //e; Esc boots slot 6.
+  const RigWindow w = Window();
+  Click(w.picX + w.picCx / 2, w.picY + w.picCy / 2);
+  Key("Escape");
+  ASSERT_TRUE(WaitFor([&] { return TextRow(21).find("BRIMWICK DEMO DISK") != std::string::npos; }, 20s))
+      << "the demo did not boot: row 21 \"" << TextRow(21) << "\"";
+  // Its striped picture above the title: the frame is no longer all text.
+  EXPECT_TRUE(WaitFor([&] { return Query("frame").rfind("0", 0) == 0; }, 10s)) << "no picture";
+  EXPECT_TRUE(PictureMatches());
+  if (const char* pszShot = std::getenv("BRIMWICK_RIG_README_SHOT")) {
+    ASSERT_TRUE(WaitFor([&] { return Status().panes.size() == 4 && Status().MHz() > 0.9; }, 10s));
+    EXPECT_TRUE(Screenshot().WritePng(pszShot));
+  }
+}

@@ -20,9 +20,19 @@ int Edges(const std::vector<int16_t>& s) {
   return n;
 }
 
-// A point of a dialog control, in window pixels, from its dialog-unit rectangle.
-int DluX(int x) { return x * 7 / 4; }
-int DluY(int y) { return y * 13 / 8; }
+// Where the sound crosses half its loudest sample, either way: one place per speaker edge.
+std::vector<std::size_t> EdgePositions(const std::vector<int16_t>& s) {
+  std::vector<std::size_t> at;
+  if (s.empty()) return at;
+  const int mid = *std::max_element(s.begin(), s.end()) / 2;
+  if (mid <= 0) return at;
+  for (std::size_t i = 1; i < s.size(); ++i)
+    if ((s[i - 1] < mid) != (s[i] < mid)) at.push_back(i);
+  return at;
+}
+
+// The disk dialog, its drive 1 path and its OK button.
+constexpr unsigned kDiskDialog = 132, kDisk1Path = 1010, kOk = 1;
 
 // At $0300: ten clicks of $C030 about 10 ms (10,300 cycles) apart, then a spin; $0380 is
 // set to 1 at the end.
@@ -60,29 +70,23 @@ TEST_F(RigSoundTest, DemoDiskEveryClickHeard) {
   Start();
   Focus();
   Key("F9");
-  const std::string found = Xdotool({"search", "--sync", "--name", "Configure Disk Drives"});
-  ASSERT_FALSE(found.empty()) << "no disk dialog";
-  const unsigned long dlg = std::stoul(found);
-  // Shown once its OK button is drawn.
-  const int okX = DluX(68 + 5), okY = DluY(75 + 7);
+  RigDialog dlg;
   ASSERT_TRUE(WaitFor(
       [&] {
-        const RigImage im = Screenshot(dlg);
-        return !im.Empty() && im.cx > okX && im.cy > okY &&
-               (im.At(okX, okY) & 0xFFFFFF) != (im.At(2, 2) & 0xFFFFFF);
+        const std::vector<RigDialog> open = Dialogs();
+        if (open.empty() || open.back().tmpl != kDiskDialog) return false;
+        dlg = open.back();
+        return true;
       },
       10s))
-      << "the disk dialog is not shown";
-  Focus(dlg);
-  Press(dlg, DluX(7 + 77), DluY(28 + 6));  // drive 1's path
+      << "no disk dialog";
+  const RigControl* pPath = dlg.Find(kDisk1Path);
+  const RigControl* pOk = dlg.Find(kOk);
+  ASSERT_TRUE(pPath && pOk);
+  Press(dlg.xid, pPath->cx(), pPath->cy());  // drive 1's path
   Type(BRIMWICK_RIG_DEMO_DISK, 10, 10);
-  Press(dlg, DluX(68 + 25), DluY(75 + 7));  // OK
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        return Xdotool({"search", "--name", "Configure Disk Drives"}).empty();
-      },
-      10s))
-      << "the disk dialog stayed open";
+  Press(dlg.xid, pOk->cx(), pOk->cy());
+  ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
 
   Command(ID_POWER_ON);
   ASSERT_TRUE(WaitFor([&] { return TextRow(21).find("BRIMWICK DEMO DISK") != std::string::npos; }, 20s))
@@ -109,7 +113,7 @@ TEST_F(RigTest, EverySpeakerClickIsPlayedInTime) {
   WaitFor(
       [&] {
         const auto all = Sound();
-        clicks = Clicks(std::vector<int16_t>(
+        clicks = EdgePositions(std::vector<int16_t>(
             all.begin() + static_cast<std::ptrdiff_t>(std::min(start, all.size())), all.end()));
         return clicks.size() >= 10;
       },

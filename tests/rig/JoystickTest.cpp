@@ -23,6 +23,9 @@ constexpr const char* kPaddleProgram =
     "ee8203"  // 0318 INC $0382
     "80e3";   // 031B BRA $0300
 
+// The control panel, its "PC Joystick" choice and its OK button.
+constexpr unsigned kControlPanel = 157, kJoystickPc = 1072, kOk = 1;
+
 class RigJoystickTest : public RigTest {
  protected:
   // The program's next two passes, then paddle 0 and button 0 as it read them.
@@ -38,11 +41,30 @@ class RigJoystickTest : public RigTest {
 }  // namespace
 
 TEST_F(RigJoystickTest, VirtualJoystickMovesPaddle0AndPressesButton0) {
-  RIG_KNOWN_FAULT("issue 14: the joystick never reaches the game port");
-  Start();
+  // The stick is plugged in before the program starts; "PC Joystick" is chosen in the
+  // control panel (F10) with the mouse.
+  Start({{"BRIMWICK_RIG_JOYSTICK", "1"}});
   PowerOnToBanner();
   Focus();
-  Query("joystick attach");
+  Key("F10");
+  RigDialog panel;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<RigDialog> open = Dialogs();
+        if (open.empty() || open.back().tmpl != kControlPanel) return false;
+        panel = open.back();
+        return true;
+      },
+      10s))
+      << "no control panel";
+  const RigControl* pPc = panel.Find(kJoystickPc);
+  const RigControl* pOk = panel.Find(kOk);
+  ASSERT_TRUE(pPc && pOk);
+  EXPECT_TRUE(pPc->enabled) << "no host joystick found";
+  Click(pPc->cx(), pPc->cy(), 1, panel.xid);
+  ASSERT_TRUE(WaitFor([&] { return Dialogs().back().Find(kJoystickPc)->state == "1"; }, 5s));
+  Click(pOk->cx(), pOk->cy(), 1, panel.xid);
+  ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the control panel stayed open";
   Query(std::string("poke 300 ") + kPaddleProgram);
   Query("jump 300");
   int paddle = 0, button = 0;

@@ -177,9 +177,10 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
   // Sound: without a device the mixer's Create fails and the program is silent.
   h.sound.Open();
   SetSoundBackend(&h.sound);
-  h.joystick.Init();
   h.pBars = std::make_unique<CSdlFrameBars>(h.pRenderer);
+  // The observer first: a joystick it attaches is there when the host looks for one.
   if (g_pObserver) g_pObserver->OnInit(*this);
+  h.joystick.Init();
   return TRUE;
 }
 

@@ -108,8 +108,20 @@ CTestControl::~CTestControl() {
 
 // "status.dat" in the working folder (set here, not in the static initialiser: the path's
 // own static storage is initialised in another translation unit).
+// An SDL virtual joystick in this process (two axes, two buttons).
+std::string CTestControl::AttachJoystick() {
+  if (m_pJoystick) return "ok";
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return std::string("err ") + SDL_GetError();
+  m_nJoystick = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 2, 0);
+  if (m_nJoystick < 0) return std::string("err ") + SDL_GetError();
+  m_pJoystick = SDL_JoystickOpen(m_nJoystick);
+  return m_pJoystick ? "ok " + std::to_string(m_nJoystick) : std::string("err ") + SDL_GetError();
+}
+
 void CTestControl::OnInit(CSdlHost&) {
   CMainFrame::SetStatusFilePath((std::filesystem::current_path() / "status.dat").string().c_str());
+  // BRIMWICK_RIG_JOYSTICK: a stick plugged in before the program looks for one.
+  if (std::getenv("BRIMWICK_RIG_JOYSTICK")) AttachJoystick();
   m_boxTap.m_pShown = &GetMessageBoxService();
   SetMessageBoxService(&m_boxTap);
 }
@@ -427,14 +439,7 @@ std::string CTestControl::Do(CSdlHost& host, CFrameWnd* pFrame, const std::vecto
   }
   if (c == "joystick") {
     // joystick attach | axis <i> <-32768..32767> | button <i> <0|1> | detach
-    if (w.size() >= 2 && w[1] == "attach") {
-      if (m_pJoystick) return "ok";
-      if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return std::string("err ") + SDL_GetError();
-      m_nJoystick = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 2, 0);
-      if (m_nJoystick < 0) return std::string("err ") + SDL_GetError();
-      m_pJoystick = SDL_JoystickOpen(m_nJoystick);
-      return m_pJoystick ? "ok " + std::to_string(m_nJoystick) : std::string("err ") + SDL_GetError();
-    }
+    if (w.size() >= 2 && w[1] == "attach") return AttachJoystick();
     auto* pJoy = static_cast<SDL_Joystick*>(m_pJoystick);
     if (!pJoy) return "err no joystick";
     if (w.size() == 4 && w[1] == "axis" && ParseNumber(w[2], &a) && ParseNumber(w[3], &b))

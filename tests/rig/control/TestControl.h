@@ -82,6 +82,7 @@ class CTestControl final : public ISdlHostObserver {
   CBoxTap m_boxTap{*this};
 
   // User-interface thread only.
+  std::string AttachJoystick();
   int m_nJoystick = -1;
   void* m_pJoystick = nullptr;
 };

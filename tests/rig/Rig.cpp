@@ -856,4 +856,3 @@ std::vector<RigDialog> ParseRigDialogs(const std::string& reply) {
   }
   return out;
 }
-

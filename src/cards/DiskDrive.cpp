@@ -282,19 +282,23 @@ void CDiskDrive::Serialize(CArchive& ar) {
   if (nPos < 0 || nPos >= NIBBLES_PER_TRACK || nQt < 0 || nQt > MAX_QUARTER_TRACK || nTrack < 0 ||
       nTrack >= DISK_MAX_TRACKS || (wFlags & ~(DRIVE_MOTOR | DRIVE_WRITE)))
     throw CArchiveException(CArchiveException::badIndex);
-  CLock lock(m_lock);
-  m_nNibblePos = nPos;
-  m_nQuarterTrack = nQt;
-  m_nTrack = nTrack;
-  m_nLastCycle = nLast;
-  m_wFlags = wFlags;
-  m_bEnhanced.store(bEnhanced ? 1 : 0, std::memory_order_relaxed);
-  m_bToggle = bToggle ? 1 : 0;
-  // The loaded disk replaces the one inserted; a file that no longer opens leaves the
-  // drive empty and keeps its name for the next save.
-  Eject();
-  m_strFileName = strName;
+  {
+    CLock lock(m_lock);
+    m_nNibblePos = nPos;
+    m_nQuarterTrack = nQt;
+    m_nTrack = nTrack;
+    m_nLastCycle = nLast;
+    m_wFlags = wFlags;
+    m_bEnhanced.store(bEnhanced ? 1 : 0, std::memory_order_relaxed);
+    m_bToggle = bToggle ? 1 : 0;
+    // The loaded disk replaces the one inserted; a file that no longer opens leaves the
+    // drive empty and keeps its name for the next save.
+    Eject();
+    m_strFileName = strName;
+  }
   if (strName.IsEmpty()) return;
+  // Outside this drive's lock: opening asks the other drive first (no thread holds both).
   OpenImage(strName);
+  CLock lock(m_lock);
   if (m_pImage) m_pImage->SeekTrack(m_nTrack);
 }

@@ -199,6 +199,9 @@ void CMainFrame::OnClose() {
   if (!IsWindow()) return;
   StoreStatus();
   if (g_pAppleClock) g_pAppleClock->PowerOff();
+  // The capture threads end before the window and the host's input registration go.
+  g_DIMouse.SetRunning(FALSE, TRUE);
+  g_DIKeyboard.SetRunning(FALSE, TRUE);
   // The disks' written tracks are in their files (the power-off wrote them): sync them and
   // tell the user what could not be written while the window is still there.
   if (g_pAppleClock) CDiskWriteReporter::FlushDisks(g_pAppleClock->m_slots);

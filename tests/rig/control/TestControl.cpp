@@ -201,7 +201,10 @@ std::string CTestControl::AnswerSnapshot(const std::vector<std::string>& w, bool
   if (c == "leds") {
     const int n = m_nLeds.load();
     std::string s = "ok";
-    for (int i = 0; i < CAppleStatusBar::NUM_LEDS; ++i) s += " " + std::to_string((n >> (2 * i)) & 3);
+    for (int i = 0; i < CAppleStatusBar::NUM_LEDS; ++i) {
+      s += ' ';
+      s += std::to_string((n >> (2 * i)) & 3);
+    }
     return s;
   }
   if (c == "boxes") {
@@ -370,7 +373,10 @@ std::string CTestControl::Do(CSdlHost& host, CFrameWnd* pFrame, const std::vecto
     std::string s = "ok " + std::to_string(pScreen->GetMonitorType()) + " " +
                     (pScreen->GetScanLine() ? "1" : "0") + " " + Hex(pScreen->GetHSB()) + " " +
                     Hex(pScreen->GetMonoColor()) + " " + Hex(pScreen->GetGreenColor());
-    for (int i = 0; i < CMonitor::PALETTE_SIZE; ++i) s += " " + Hex(pScreen->GetCustomPalette()[i]);
+    for (int i = 0; i < CMonitor::PALETTE_SIZE; ++i) {
+      s += ' ';
+      s += Hex(pScreen->GetCustomPalette()[i]);
+    }
     return s;
   }
   if (c == "dialogs") {
@@ -397,10 +403,11 @@ std::string CTestControl::Do(CSdlHost& host, CFrameWnd* pFrame, const std::vecto
         std::string state = ctl.state;
         for (char& ch : state)
           if (ch == ' ' || ch == '|' || ch == ';') ch = '_';
-        s += ";" + std::to_string(ctl.nID) + "," + std::to_string(ctl.nKind) + "," +
-             std::to_string(ctl.rc.left) + "," + std::to_string(ctl.rc.top) + "," +
-             std::to_string(ctl.rc.right) + "," + std::to_string(ctl.rc.bottom) + "," +
-             (ctl.bEnabled ? "1" : "0") + "," + state;
+        // Appended piece by piece (g++ 12 at -O3 warns falsely on a chain of additions).
+        std::ostringstream one;
+        one << ';' << ctl.nID << ',' << ctl.nKind << ',' << ctl.rc.left << ',' << ctl.rc.top << ','
+            << ctl.rc.right << ',' << ctl.rc.bottom << ',' << (ctl.bEnabled ? 1 : 0) << ',' << state;
+        s += one.str();
       }
     }
     return s;

@@ -10,25 +10,11 @@
 #include <vector>
 
 #include "rig/Rig.h"
+#include "support/TextArt.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// The pictures of a text-art file of resources/pictures, each as its rows.
-std::vector<std::vector<std::string>> ReadArt(const std::string& name) {
-  std::ifstream in(std::string(BRIMWICK_SOURCE_DIR) + "/resources/pictures/" + name);
-  std::vector<std::vector<std::string>> pictures;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == ';') continue;
-    if (line.rfind("picture ", 0) == 0)
-      pictures.emplace_back();
-    else if (!pictures.empty())
-      pictures.back().push_back(line);
-  }
-  return pictures;
-}
 
 // The 16 colours by their letters.
 uint32_t Colour(char c) {

@@ -10,23 +10,9 @@
 #include "platform/Bitmap.h"
 #include "platform/Icon.h"
 #include "shell/ShellFixture.h"
+#include "support/TextArt.h"
 
 namespace {
-
-// The text-art pictures of resources/pictures, read independently of the build's tool.
-std::vector<std::vector<std::string>> ReadArt(const std::string& name) {
-  std::ifstream in(std::string(BRIMWICK_SOURCE_DIR) + "/resources/pictures/" + name);
-  std::vector<std::vector<std::string>> pictures;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == ';') continue;
-    if (line.rfind("picture ", 0) == 0)
-      pictures.emplace_back();
-    else if (!pictures.empty())
-      pictures.back().push_back(line);
-  }
-  return pictures;
-}
 
 // The standard 16 colours by their letters; '.' in a toolbar picture is the button face.
 const std::map<char, DWORD> kColours = {

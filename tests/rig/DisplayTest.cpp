@@ -50,9 +50,6 @@ TEST_F(RigDisplayTest, TwoTimesModeAndBackShowThePicture) {
 
 // Full screen is the window manager's to grant: this one runs with one.
 TEST_F(RigDisplayTest, FullScreenAndBackShowThePicture) {
-  // About one run in four: the second Ctrl+F8 (keyboard captured, 60 ms hold) leaves the
-  // window in full screen; taken for the lost-keys fault until that is fixed.
-  RIG_KNOWN_FAULT_INTERMITTENT("issue 14: a key press is lost (Ctrl+F8 out of full screen)");
   StartWindowManager();
   Start();
   PowerOnToBanner();

@@ -50,3 +50,14 @@ TEST_F(RigTest, MenusAnswerTheKeyboard) {
   Key("x");
   EXPECT_EQ(WaitForExit(15s), 0);
 }
+
+// A shortcut pressed and released while the window is busy reaches it in one go: the key
+// is read with the modifiers held when it was pressed, not with those of the moment the
+// window gets to it (Ctrl is up again by then).
+TEST_F(RigTest, ShortcutTypedWhileTheWindowIsBusyKeepsItsModifiers) {
+  Start();
+  Focus();
+  Query("stall 600");
+  Key("ctrl+F11");
+  EXPECT_TRUE(WaitFor([&] { return Query("state") == "4"; }, 10s)) << "Ctrl+F11 did not power on";
+}

@@ -9,8 +9,6 @@
 using namespace std::chrono_literals;
 
 TEST_F(RigTest, TypingWithShortHoldsReachesTheMachineInOrder) {
-  // Passes alone; failed once in a whole rig run on this machine.
-  RIG_KNOWN_FAULT_INTERMITTENT("issue 14: a key typed quickly is sometimes lost");
   Start();
   PowerOnToBanner();
   Focus();

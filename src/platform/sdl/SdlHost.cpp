@@ -521,7 +521,9 @@ void CSdlHost::Impl::OnEvent(CFrameWnd* pFrame, const SDL_Event& e) {
 // Captured: the key goes to the registered window as a raw record. Otherwise, and for
 // presses while a menu is open, it is the menus' and the accelerators'.
 void CSdlHost::Impl::OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k) {
-  const SDL_Keymod mod = SDL_GetModState();
+  // The modifiers as they stood when this key event was made: SDL's current state has
+  // already taken in every event pumped since, such as a Ctrl released right after.
+  const auto mod = static_cast<SDL_Keymod>(k.keysym.mod);
   const BOOL bCtrl = (mod & KMOD_CTRL) != 0;
   const BOOL bDown = k.type == SDL_KEYDOWN;
   RAWINPUT raw;

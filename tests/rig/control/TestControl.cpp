@@ -290,6 +290,9 @@ void CTestControl::OnPass(CSdlHost& host, CFrameWnd* pFrame) {
   }
   ++m_nPasses;
   bInPass = false;
+  // A busy user-interface thread: input made meanwhile waits in the X queue and is then
+  // taken all in one pass.
+  if (const int ms = m_nStallMs.exchange(0)) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // The requests served on the user-interface thread.
@@ -301,6 +304,11 @@ std::string CTestControl::Do(CSdlHost& host, CFrameWnd* pFrame, const std::vecto
   if (c == "command") {
     if (w.size() != 2 || !ParseNumber(w[1], &a) || a <= 0) return "err usage: command <id>";
     pFrame->PostMessage(WM_COMMAND, static_cast<WPARAM>(a), 0);
+    return "ok";
+  }
+  if (c == "stall") {
+    if (w.size() != 2 || !ParseNumber(w[1], &a) || a < 1 || a > 5000) return "err usage: stall <ms>";
+    m_nStallMs = static_cast<int>(a);
     return "ok";
   }
   if (!pMachine || !pMain) return "err no machine";

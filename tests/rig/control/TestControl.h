@@ -77,6 +77,7 @@ class CTestControl final : public ISdlHostObserver {
   std::atomic<unsigned> m_nPresents{0};
   std::atomic<int> m_nLatch{0};
   std::atomic<int> m_nLeds{0};
+  std::atomic<int> m_nStallMs{0};    // set by "stall": the pass that answered it then sleeps
   std::string m_strStatus;           // under m_mutex
   std::vector<std::string> m_boxes;  // under m_mutex: "caption\ttext", newlines as \n
   CBoxTap m_boxTap{*this};

@@ -78,6 +78,7 @@ BOOL CDIKeyboard::OnStart() {
   // Edges recorded while capture was off are not this capture's.
   m_nEdgeTail.store(m_nEdgeHead.load(std::memory_order_acquire), std::memory_order_release);
   m_bPressReported = FALSE;
+  m_bPressInFlight = false;
   if (!RegisterKeyboard(RIDEV_NOLEGACY, m_hWnd)) return FALSE;
   Post(UM_INPUTCAPTURE, TRUE);
   return TRUE;
@@ -92,6 +93,7 @@ void CDIKeyboard::Run() {
 DWORD CDIKeyboard::NextTimeout() {
   const DWORD dwRepeat = static_cast<DWORD>(m_nRepeat.load());
   if (!HasEdges() || !m_bPressReported) return dwRepeat;
+  if (m_bPressInFlight) return std::min<DWORD>(dwRepeat, kInFlightPollMs);
   const DWORD dwSince = m_pClock->GetTickCount() - m_dwLastPress;
   return dwSince >= dwRepeat ? 1 : dwRepeat - dwSince;
 }
@@ -100,6 +102,7 @@ void CDIKeyboard::OnExit() {
   Post(UM_INPUTCAPTURE, FALSE);
   RegisterKeyboard(RIDEV_REMOVE, nullptr);
   for (auto& state : m_byKeyState) state.store(0, std::memory_order_relaxed);
+  m_bPressInFlight = false;
   std::fill(std::begin(m_byReported), std::end(m_byReported), 0);
   m_nEdgeTail.store(m_nEdgeHead.load(std::memory_order_acquire), std::memory_order_release);
 }
@@ -132,7 +135,7 @@ BOOL CDIKeyboard::TakeEdges() {
     const KeyEdge edge = m_edges[tail % EDGE_RING];
     const BOOL bDown = (edge.byFlags & EDGE_DOWN) != 0;
     const BOOL bTypes = (g_byKeyTable[edge.nKey] | g_byShiftKeyTable[edge.nKey]) != 0;
-    if (bDown && (bPosted || (bTypes && m_bPressReported && dwNow - m_dwLastPress < dwRepeat))) break;
+    if (bDown && (bPosted || (bTypes && m_bPressReported && TooSoon(dwNow, dwRepeat)))) break;
     m_nEdgeTail.store(tail + 1, std::memory_order_release);
     bTaken = TRUE;
     m_byReported[edge.nKey] = bDown ? 0x80 : 0;
@@ -147,11 +150,24 @@ BOOL CDIKeyboard::TakeEdges() {
     if (bTypes) {
       m_dwLastPress = dwNow;
       m_bPressReported = TRUE;
+      m_bPressInFlight = true;
     }
     bPosted = TRUE;
   }
   if (bTaken) m_nCountdown = m_nDelay.load() / m_nRepeat.load();
   return TRUE;
+}
+
+// A typing press is too soon while the last one is still on its way to the machine (for at
+// most kInFlightMaxMs, in case the window never takes it) or within the repeat interval of
+// its report or taking.
+BOOL CDIKeyboard::TooSoon(DWORD dwNow, DWORD dwRepeat) const {
+  const DWORD dwSince = dwNow - m_dwLastPress.load();
+  return m_bPressInFlight.load() ? dwSince < kInFlightMaxMs : dwSince < dwRepeat;
+}
+
+void CDIKeyboard::OnPressTaken() {
+  if (m_bPressInFlight.exchange(false)) m_dwLastPress = m_pClock->GetTickCount();
 }
 
 void CDIKeyboard::RepeatKey() {

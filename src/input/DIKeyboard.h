@@ -73,6 +73,10 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   // One pass of the loop: waits up to dwTimeout ms for the stop or key event and handles
   // what ended the wait. FALSE when the loop must end (stop, failed wait, Ctrl + Alt).
   BOOL Step(DWORD dwTimeout);
+  // The main window has handed a reported press to the machine (user-interface thread).
+  // The next typing press waits for this, then for the repeat interval, so that two presses
+  // never reach the machine together when that thread falls behind.
+  void OnPressTaken();
   // The time the spacing of presses is measured on; tests give a fake one.
   void SetClock(IClock* pClock) { m_pClock = pClock; }
 
@@ -88,6 +92,8 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   };
   static constexpr BYTE EDGE_DOWN = 1, EDGE_CTRL = 2, EDGE_SHIFT = 4;
   static constexpr unsigned EDGE_RING = 256;
+  static constexpr DWORD kInFlightPollMs = 5;    // the wait while a press is on its way
+  static constexpr DWORD kInFlightMaxMs = 1000;  // a press not taken by then no longer holds the next
 
   void PushEdge(BYTE nKey, BYTE byFlags);
   BOOL HasEdges() const;
@@ -97,6 +103,7 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   BOOL TakeEdges();
   // The wait's time-out: the repeat interval, or less while a press waits for its turn.
   DWORD NextTimeout();
+  BOOL TooSoon(DWORD dwNow, DWORD dwRepeat) const;
   // The circular pass from the key after m_nScanPos: repeats the first held typing key (as
   // last reported) and stops there.
   void RepeatKey();
@@ -111,11 +118,12 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   std::atomic<unsigned> m_nEdgeHead{0};      // next edge to write
   std::atomic<unsigned> m_nEdgeTail{0};      // next edge to take; keyboard thread
   IClock* m_pClock = &CSteadyClock::Instance();
-  DWORD m_dwLastPress = 0;        // when the last typing press was reported
-  BOOL m_bPressReported = FALSE;  // since the capture started
-  CEvent m_hKeyEvent;             // auto-reset; signalled by every state change
-  BYTE m_nScanPos = 0;            // the key last reported or repeated
-  int m_nCountdown = 0;           // time-outs left before repeating
+  std::atomic<DWORD> m_dwLastPress{0};        // when the last typing press was reported or taken
+  std::atomic<bool> m_bPressInFlight{false};  // reported, not yet taken by the main window
+  BOOL m_bPressReported = FALSE;              // since the capture started
+  CEvent m_hKeyEvent;                         // auto-reset; signalled by every state change
+  BYTE m_nScanPos = 0;                        // the key last reported or repeated
+  int m_nCountdown = 0;                       // time-outs left before repeating
   std::atomic<int> m_nDelay{DEFAULT_DELAY};
   std::atomic<int> m_nRepeat{DEFAULT_REPEAT};  // also the wait's time-out
   std::atomic<BOOL> m_bInitialized{FALSE};

@@ -470,6 +470,7 @@ LRESULT CMainFrame::OnKeyDownMsg(WPARAM nKey, LPARAM) {
   if (g_pAppleClock)
     g_pAppleClock->m_keyboard.OnKeyPress(static_cast<int>(nKey & 0xFF), (nKey & KEYDOWN_CTRL) != 0,
                                          (nKey & KEYDOWN_SHIFT) != 0);
+  g_DIKeyboard.OnPressTaken();
   return 0;
 }
 

@@ -89,11 +89,14 @@ class DIKeyboardTest : public ::testing::Test {
       Collect();
     }
   }
+  // The main window's side: each press is taken as it arrives, unless the test holds it.
   void Collect() {
+    if (m_bHoldPresses) return;
     while (auto msg = CMessageQueue::Ui().Get()) {
       EXPECT_EQ(msg->hwnd, Window());
       EXPECT_EQ(msg->lParam, reinterpret_cast<LPARAM>(&kb)) << "lParam names the keyboard object";
       m_posted.push_back({m_nNow, msg->message, msg->wParam});
+      if (msg->message == UM_KEYDOWN) kb.OnPressTaken();
     }
   }
   // The messages since the last call.
@@ -110,6 +113,7 @@ class DIKeyboardTest : public ::testing::Test {
   CFakeClock clock{5000};
   CTestKeyboard kb;
   int m_nNow = 0;
+  bool m_bHoldPresses = false;  // the main window falls behind
   std::vector<Posted> m_posted;
 };
 
@@ -189,8 +193,11 @@ std::vector<Posted> Simulate(CTestKeyboard& kb, CFakeClock& clock, const std::ve
     }
     clock.Set(t0 + static_cast<DWORD>(now));
     if (!kb.Step(0)) break;
-    while (auto msg = CMessageQueue::Ui().Get())
-      if (msg->message == UM_KEYDOWN) posted.push_back({now, msg->message, msg->wParam});
+    while (auto msg = CMessageQueue::Ui().Get()) {
+      if (msg->message != UM_KEYDOWN) continue;
+      posted.push_back({now, msg->message, msg->wParam});
+      kb.OnPressTaken();
+    }
   }
   return posted;
 }
@@ -257,6 +264,32 @@ TEST_F(DIKeyboardTest, QueuedPressRepeatsAfterItIsReported) {
   EXPECT_EQ(Take(), (std::vector<Posted>{{33, UM_KEYDOWN, KEY_B}}));
   Elapse(528);
   EXPECT_EQ(Take(), (std::vector<Posted>{{33 + 495, UM_KEYREPEAT, KEY_A}, {33 + 528, UM_KEYREPEAT, KEY_B}}));
+}
+
+// While the main window has not taken a press, the next typing press waits; it follows the
+// taking by the repeat interval (keys typed while the window is busy reach the machine one
+// by one). A press never taken holds the next for at most a second.
+TEST_F(DIKeyboardTest, NextPressWaitsUntilTheWindowTookTheLast) {
+  constexpr BYTE KEY_S = 0x1F;
+  m_bHoldPresses = true;
+  for (BYTE k : {KEY_A, KEY_B, KEY_D, KEY_S}) {
+    kb.OnRawKeyDown(k);
+    kb.OnRawKeyUp(k);
+  }
+  Wake();      // A is reported
+  Elapse(99);  // the window is busy for 99 ms
+  m_bHoldPresses = false;
+  EXPECT_EQ(Take(), (std::vector<Posted>{{99, UM_KEYDOWN, KEY_A}}));
+  Elapse(33);
+  EXPECT_EQ(Take(), (std::vector<Posted>{{132, UM_KEYDOWN, KEY_B}}));
+  // D, reported at 165, is never taken: S goes a second later (taken together at the end).
+  m_bHoldPresses = true;
+  Elapse(990);
+  EXPECT_TRUE(CMessageQueue::Ui().Get().has_value()) << "D reported";
+  EXPECT_FALSE(CMessageQueue::Ui().Get().has_value()) << "S waits";
+  Elapse(66);
+  m_bHoldPresses = false;
+  EXPECT_EQ(Take(), (std::vector<Posted>{{1188, UM_KEYDOWN, KEY_S}}));
 }
 
 TEST_F(DIKeyboardTest, RepeatedRawRecordsAndOutOfRangeIndexesChangeNothing) {

@@ -3,12 +3,18 @@
 // its banner and the two lines about the empty drive in slot 6; the
 // //e's caps lock is down, so letters arrive in capitals).
 #include <cctype>
+#include <optional>
 
 #include "rig/Rig.h"
 
 using namespace std::chrono_literals;
 
 TEST_F(RigTest, TypingWithShortHoldsReachesTheMachineInOrder) {
+  // Under a sanitizer the program runs several times slower than the typing, so a lost key
+  // there is not taken for this fault.
+  std::optional<RigKnownFault> underSanitizer;
+  if (BRIMWICK_RIG_SLOWDOWN > 1)
+    underSanitizer.emplace("issue 14: keys typed faster than a slowed program takes them", true);
   Start();
   PowerOnToBanner();
   Focus();

@@ -125,7 +125,7 @@ class HardDiskRigTest : public RigTest {
 };
 
 TEST_F(HardDiskRigTest, CtrlF9OkOpensTheTypedImageCancelKeepsTheUnitsARefusedImageGivesTheMessage) {
-  WriteStatusWithTheCard();
+  ASSERT_NO_FATAL_FAILURE(WriteStatusWithTheCard());
   MakeImage(Folder() + "/unit1.hdv");
   Start();
   Command(ID_POWER_ON);

@@ -61,3 +61,18 @@ TEST_F(RigTest, ShortcutTypedWhileTheWindowIsBusyKeepsItsModifiers) {
   Key("ctrl+F11");
   EXPECT_TRUE(WaitFor([&] { return Query("state") == "4"; }, 10s)) << "Ctrl+F11 did not power on";
 }
+
+// A menu opened with Alt + its letter shows its first item highlighted; the arrows move the
+// highlight and Enter chooses (File's first item is Power On).
+class RigMenuKeysTest : public RigTest, public ::testing::WithParamInterface<std::vector<const char*>> {};
+
+TEST_P(RigMenuKeysTest, EnterChoosesTheHighlightedItem) {
+  Start();
+  Focus();
+  for (const char* key : GetParam()) Key(key);
+  EXPECT_TRUE(WaitFor([&] { return Query("state") == std::to_string(kStateOn); }, 5s)) << "not powered on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, RigMenuKeysTest,
+                         ::testing::Values(std::vector<const char*>{"alt+f", "Return"},
+                                           std::vector<const char*>{"alt+f", "Down", "Up", "KP_Enter"}));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "platform/Bitmap.h"
 #include "platform/FrameWnd.h"
 #include "platform/Menu.h"
@@ -110,7 +111,12 @@ void CSdlFrameBars::DrawMenu(CFrameWnd* pFrame) {
   for (std::size_t nPopup = 0; nPopup < items.size(); ++nPopup) {
     const MenuItem& popup = items[nPopup];
     SplitMenuText(popup.strText, label, shortcut);
-    if (static_cast<int>(nPopup) == nOpenRequest) ImGui::OpenPopup(label.c_str());
+    if (static_cast<int>(nPopup) == nOpenRequest) {
+      ImGui::OpenPopup(label.c_str());
+      // Opened from the keyboard: its first item shows highlighted, as Enter would choose it.
+      GImGui->NavDisableHighlight = false;
+      GImGui->NavDisableMouseHover = true;
+    }
     if (!ImGui::BeginMenu(label.c_str())) continue;
     m_bMenuOpen = TRUE;
     if (!bUpdated) {

@@ -539,6 +539,14 @@ void CSdlHost::Impl::OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k) {
   SDL_Event e;
   e.key = k;
   ImGui_ImplSDL2_ProcessEvent(&e);
+  // ImGui chooses the highlighted menu item with Space only: Enter does it too, as in any
+  // desktop menu (its release always releases both, so neither stays down in ImGui).
+  if ((k.keysym.scancode == SDL_SCANCODE_RETURN || k.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
+      (bMenu || !bDown)) {
+    e.key.keysym.scancode = SDL_SCANCODE_SPACE;
+    e.key.keysym.sym = SDLK_SPACE;
+    ImGui_ImplSDL2_ProcessEvent(&e);
+  }
   if (!bDown || k.repeat) return;
   const SDL_Keycode sym = k.keysym.sym;
   const char chKey = ((sym >= 'a' && sym <= 'z') || (sym >= '0' && sym <= '9')) ? static_cast<char>(sym) : 0;

@@ -63,16 +63,23 @@ TEST_F(RigTest, ShortcutTypedWhileTheWindowIsBusyKeepsItsModifiers) {
 }
 
 // A menu opened with Alt + its letter shows its first item highlighted; the arrows move the
-// highlight and Enter chooses (File's first item is Power On).
+// highlight and Enter chooses (File's first item is Power On), also when the keys come
+// while the window is busy ("stall") and are all taken in one pass.
 class RigMenuKeysTest : public RigTest, public ::testing::WithParamInterface<std::vector<const char*>> {};
 
 TEST_P(RigMenuKeysTest, EnterChoosesTheHighlightedItem) {
   Start();
   Focus();
-  for (const char* key : GetParam()) Key(key);
+  for (const std::string key : GetParam()) {
+    if (key == "stall")
+      Query("stall 400");
+    else
+      Key(key);
+  }
   EXPECT_TRUE(WaitFor([&] { return Query("state") == std::to_string(kStateOn); }, 5s)) << "not powered on";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rig, RigMenuKeysTest,
                          ::testing::Values(std::vector<const char*>{"alt+f", "Return"},
-                                           std::vector<const char*>{"alt+f", "Down", "Up", "KP_Enter"}));
+                                           std::vector<const char*>{"alt+f", "Down", "Up", "KP_Enter"},
+                                           std::vector<const char*>{"stall", "alt+f", "Return"}));

@@ -30,6 +30,8 @@ class CSdlFrameBars {
 
   // A menu was open at the last frame: keys are the menu's.
   BOOL IsMenuOpen() const { return m_bMenuOpen; }
+  // A menu asked for from the keyboard opens at the next frame: the keys after it wait.
+  BOOL IsMenuOpenPending() const { return m_nOpenRequest >= 0; }
   // Alt with a letter: opens the menu whose text has that letter after "&"; FALSE when none.
   BOOL OpenMenuByKey(CFrameWnd* pFrame, char chKey);
   // A letter while a menu is open: chooses its enabled entry with that "&" letter.

@@ -90,6 +90,10 @@ struct CSdlHost::Impl {
   Uint32 nWakeEvent = static_cast<Uint32>(-1);
   std::atomic<bool> bWakePending{false};
   int nRedraw = 2;  // passes still to draw whatever happens
+  // ImGui 1.86 reads keys as held or not once a frame: after a press handed to it, the
+  // events that follow wait for the next frame, or a press and release taken in one pass
+  // (keys typed ahead while the window was busy) would never be seen.
+  BOOL bKeyPressFed = FALSE;
   // Where the video window was painted last; a change repaints it from its last frame.
   RECT rcPanePainted = {};
   BOOL bFullPainted = FALSE;
@@ -248,10 +252,12 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
   BOOL bShown = FALSE;
   BOOL bCloseSent = FALSE;
   while (pFrame && IsWindow(pFrame) && !IsQuitPosted()) {
+    h.bKeyPressFed = FALSE;
     h.Wait(pFrame);
     SDL_Event e;
-#include "platform/MessageQueue.h"
-    while (SDL_PollEvent(&e)) {
+    // The events after a menu's opening key wait until the menu is drawn, so that keys
+    // typed ahead (Alt+F, Enter) reach the open menu.
+    while (!h.bKeyPressFed && !(h.pBars && h.pBars->IsMenuOpenPending()) && SDL_PollEvent(&e)) {
       ++h.nDispatching;
       h.OnEvent(pFrame, e);
       --h.nDispatching;
@@ -539,6 +545,7 @@ void CSdlHost::Impl::OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k) {
   SDL_Event e;
   e.key = k;
   ImGui_ImplSDL2_ProcessEvent(&e);
+  if (bDown) bKeyPressFed = TRUE;
   // ImGui chooses the highlighted menu item with Space only: Enter does it too, as in any
   // desktop menu (its release always releases both, so neither stays down in ImGui).
   if ((k.keysym.scancode == SDL_SCANCODE_RETURN || k.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&

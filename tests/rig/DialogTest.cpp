@@ -147,8 +147,6 @@ TEST_F(DialogRigTest, ControlPanelTrackbarDragOkAppliesCancelRestores) {
 }
 
 TEST_F(DialogRigTest, ControlPanelSliderPopupDragThenOkApplies) {
-  RIG_KNOWN_FAULT_INTERMITTENT(
-      "issue 15: Enter or OK right after a slider popup's drag is sometimes not taken");
   Start();
   Focus();
   Key("F10");
@@ -169,8 +167,6 @@ TEST_F(DialogRigTest, ControlPanelSliderPopupDragThenOkApplies) {
 }
 
 TEST_F(DialogRigTest, ColourDialogHuePopupAndColourPickerOkAppliesCancelRestores) {
-  RIG_KNOWN_FAULT_INTERMITTENT(
-      "issue 15: Enter or OK right after a slider popup's drag is sometimes not taken");
   Start();
   Focus();
   Key("F10");

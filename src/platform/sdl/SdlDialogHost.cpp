@@ -1,5 +1,7 @@
 #include "platform/sdl/SdlDialogHost.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
@@ -82,6 +84,10 @@ BOOL IsInputEvent(const SDL_Event& e) {
     default:
       return FALSE;
   }
+}
+
+BOOL IsKeyEvent(const SDL_Event& e) {
+  return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
 }
 
 // "&Browse..." -> "Browse..."; "&&" stays one "&".
@@ -214,8 +220,28 @@ void ClosePopupView(PopupView& v) {
 // The keyboard stays with the innermost modal window while popups come and go (without a
 // window manager the focus would follow the pointer into a popup and be lost with it); the
 // keys reach a popup of the model through that window.
+// A window that has it keeps it without a request: each focus change drops SDL's mouse grab.
 void KeepKeyboard() {
-  if (!g_modalWindows.empty()) SDL_SetWindowInputFocus(g_modalWindows.back().pWindow);
+  if (g_modalWindows.empty()) return;
+  SDL_Window* pWindow = g_modalWindows.back().pWindow;
+  if (SDL_GetKeyboardFocus() != pWindow) SDL_SetWindowInputFocus(pWindow);
+}
+
+// Maps a popup's window without handing it the keyboard focus. With no window manager SDL
+// gives every window it shows the X input focus, and it drops its mouse grab at each focus
+// change: a release outside the windows at the end of the drag that opened the popup then
+// reached no window, and the next key closed the popup instead of reaching the dialog.
+void ShowWithoutFocus(SDL_Window* pWindow) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(pWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
+    XMapRaised(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+    return;
+  }
+#endif
+  SDL_ShowWindow(pWindow);
 }
 
 void SyncPopups() {
@@ -241,12 +267,13 @@ void SyncPopups() {
       PopupView v;
       v.pWnd = pWnd;
       v.rc = rc;
-      v.pWindow = SDL_CreateWindow(
-          "", rc.left, rc.top, cx, cy,
-          SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
+      v.pWindow = SDL_CreateWindow("", rc.left, rc.top, cx, cy,
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU |
+                                       SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
       if (v.pWindow) {
         v.pRenderer = SDL_CreateRenderer(v.pWindow, -1, 0);
         if (!v.pRenderer) v.pRenderer = SDL_CreateRenderer(v.pWindow, -1, SDL_RENDERER_SOFTWARE);
+        ShowWithoutFocus(v.pWindow);
       }
       g_popups.push_back(v);
       it = std::prev(g_popups.end());
@@ -333,8 +360,12 @@ POINT ScreenPoint(const SDL_Event& e) {
   return {x + wx, y + wy};
 }
 
+// Whether the left button was down when the event happened (not when it is handled: a
+// release already queued behind it must not show in a motion before it).
 bool LeftHeld(const SDL_Event& e) {
   if (e.type == SDL_MOUSEMOTION) return (e.motion.state & SDL_BUTTON_LMASK) != 0;
+  if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.button == SDL_BUTTON_LEFT)
+    return e.type == SDL_MOUSEBUTTONDOWN;
   return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
 }
 
@@ -888,7 +919,11 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
     bool bFocusLost = false;
     for (int bHave = SDL_WaitEventTimeout(&e, 15); bHave; bHave = SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) continue;
-      const Uint32 nID = EventWindow(e);
+      Uint32 nID = EventWindow(e);
+      // A key of a window that is gone (a popup closed meanwhile) or of none is this one's.
+      if (IsKeyEvent(e) && nID != nWindowID && !IsModalWindow(nID) && !IsPopupView(nID) &&
+          !(g_pMainWindow && nID == SDL_GetWindowID(g_pMainWindow)))
+        nID = nWindowID;
       const bool bPopup = nID && IsPopupView(nID);
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) bFocusLost = true;
       // While a window of the model holds the mouse, every mouse event of ours is its.

@@ -67,6 +67,12 @@ struct RigDialog {
       if (c.id == id) return &c;
     return nullptr;
   }
+  // Item i of control id's open drop-down list (kind -1); nullptr while it is closed.
+  const RigControl* ListItem(unsigned id, int i) const {
+    for (const RigControl& c : controls)
+      if (c.id == id && c.kind == -1 && c.state == std::to_string(i)) return &c;
+    return nullptr;
+  }
 };
 
 // The "dialogs" reply parsed.

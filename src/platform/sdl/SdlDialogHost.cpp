@@ -14,6 +14,7 @@
 #include "imgui.h"
 #include "imgui_impl_sdl.h"
 #include "imgui_impl_sdlrenderer.h"
+#include "imgui_internal.h"
 #include "platform/Button.h"
 #include "platform/Canvas.h"
 #include "platform/ComboBox.h"
@@ -443,6 +444,12 @@ class CDialogRenderer {
 
   CDialog& m_dlg;
   std::vector<std::function<void()>> m_actions;
+  // The drop-down list open in the last picture: its combo box and each item's place.
+  CWnd* m_pListOwner = nullptr;
+  std::vector<RECT> m_listItems;
+  // Each drop-down list's box as drawn: the height of one line, not the template's, which
+  // holds the dropped list.
+  std::map<CWnd*, RECT> m_comboBoxes;
   std::map<CWnd*, CCanvasTexture> m_textures;
   std::map<CWnd*, RECT> m_placed;
   RECT m_rcDialog = {};
@@ -488,13 +495,21 @@ void CDialogRenderer::Describe(std::vector<SdlDialogControl>& controls) const {
       state = std::to_string(dynamic_cast<CButton*>(pWnd) ? dynamic_cast<CButton*>(pWnd)->GetCheck() : 0);
     else
       state = pWnd->GetWindowText().str();
-    controls.push_back({pWnd->GetDlgCtrlID(), static_cast<int>(pWnd->GetKind()), PixelRect(pWnd),
-                        pWnd->IsWindowEnabled(), state});
+    const auto box = m_comboBoxes.find(pWnd);
+    controls.push_back({pWnd->GetDlgCtrlID(), static_cast<int>(pWnd->GetKind()),
+                        box != m_comboBoxes.end() ? box->second : PixelRect(pWnd), pWnd->IsWindowEnabled(),
+                        state});
   }
+  // The open drop-down list's items after the controls: kind -1, state the item's index.
+  if (m_pListOwner && IsWindow(m_pListOwner))
+    for (std::size_t i = 0; i < m_listItems.size(); ++i)
+      controls.push_back({m_pListOwner->GetDlgCtrlID(), -1, m_listItems[i], TRUE, std::to_string(i)});
 }
 
 void CDialogRenderer::Draw(SDL_Renderer* pRenderer) {
   Layout(pRenderer);
+  m_pListOwner = nullptr;
+  m_listItems.clear();
   for (CWnd* pWnd : m_dlg.GetControls()) {
     if (m_dlg.IsEnded()) return;
     if (!pWnd || !pWnd->IsWindow() || !pWnd->IsWindowVisible()) continue;
@@ -675,7 +690,11 @@ void CDialogRenderer::DrawCombo(CComboBox* pCombo, ImVec2 size) {
   const int nCur = pCombo->GetCurSel();
   const std::string preview = nCur >= 0 ? pCombo->GetLBText(nCur).str() : std::string();
   ImGui::SetNextItemWidth(size.x);
+  const ImVec2 lo = ImGui::GetCursorScreenPos();
+  m_comboBoxes[pCombo] = {static_cast<LONG>(lo.x), static_cast<LONG>(lo.y), static_cast<LONG>(lo.x + size.x),
+                          static_cast<LONG>(lo.y + ImGui::GetFrameHeight())};
   if (!ImGui::BeginCombo("##cb", preview.c_str())) return;
+  m_pListOwner = pCombo;
   for (int i = 0; i < pCombo->GetCount(); ++i) {
     ImGui::PushID(i);
     if (ImGui::Selectable(pCombo->GetLBText(i).str().c_str(), i == nCur))
@@ -684,6 +703,9 @@ void CDialogRenderer::DrawCombo(CComboBox* pCombo, ImVec2 size) {
         pCombo->SetFocus();
         pCombo->Select(i);
       });
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    m_listItems.push_back(
+        {static_cast<LONG>(lo.x), static_cast<LONG>(lo.y), static_cast<LONG>(hi.x), static_cast<LONG>(hi.y)});
     ImGui::PopID();
   }
   ImGui::EndCombo();
@@ -960,11 +982,16 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
           wnd.onMouse(e, ScreenPoint(e)))
         continue;
       ImGui_ImplSDL2_ProcessEvent(&e);
-      if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-          !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
+      if (e.type == SDL_KEYDOWN && !e.key.repeat) {
         const SDL_Keycode key = e.key.keysym.sym;
-        if (key == SDLK_ESCAPE && wnd.onCancel) wnd.onCancel();
-        if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && wnd.onEnter) wnd.onEnter();
+        if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
+          // Esc closes an open drop-down list, not the window (ImGui's own navigation,
+          // which would, is off).
+          if (key == SDLK_ESCAPE) ImGui::ClosePopupToLevel(0, true);
+        } else {
+          if (key == SDLK_ESCAPE && wnd.onCancel) wnd.onCancel();
+          if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && wnd.onEnter) wnd.onEnter();
+        }
       }
     }
     // The application lost the keyboard to another program: the model's popups close.

@@ -44,6 +44,9 @@ std::vector<ModalFrame> g_modalWindows;  // innermost last
 // Dialog units: 4 x 8 units are 9 x 13 pixels. ImGui's font is 7 x 13 for every
 // character; more than that per unit keeps the templates' texts, made for a narrower
 // proportional font, inside their boxes (a drop-down list's text beside its arrow too).
+// ImGui's default font is 13 pixels high; a framed control adds its padding above and below.
+constexpr int FONT_CY = 13, FRAME_PAD_Y = 2;
+
 int DluX(LONG x) { return static_cast<int>((x * 9 + 2) / 4); }
 int DluY(LONG y) { return static_cast<int>((y * 13 + 4) / 8); }
 
@@ -447,9 +450,6 @@ class CDialogRenderer {
   // The drop-down list open in the last picture: its combo box and each item's place.
   CWnd* m_pListOwner = nullptr;
   std::vector<RECT> m_listItems;
-  // Each drop-down list's box as drawn: the height of one line, not the template's, which
-  // holds the dropped list.
-  std::map<CWnd*, RECT> m_comboBoxes;
   std::map<CWnd*, CCanvasTexture> m_textures;
   std::map<CWnd*, RECT> m_placed;
   RECT m_rcDialog = {};
@@ -495,10 +495,11 @@ void CDialogRenderer::Describe(std::vector<SdlDialogControl>& controls) const {
       state = std::to_string(dynamic_cast<CButton*>(pWnd) ? dynamic_cast<CButton*>(pWnd)->GetCheck() : 0);
     else
       state = pWnd->GetWindowText().str();
-    const auto box = m_comboBoxes.find(pWnd);
-    controls.push_back({pWnd->GetDlgCtrlID(), static_cast<int>(pWnd->GetKind()),
-                        box != m_comboBoxes.end() ? box->second : PixelRect(pWnd), pWnd->IsWindowEnabled(),
-                        state});
+    RECT rc = PixelRect(pWnd);
+    // A drop-down list's box is one framed line; its template's height holds the list.
+    if (pWnd->GetKind() == ControlKind::ComboBox) rc.bottom = rc.top + FONT_CY + 2 * FRAME_PAD_Y;
+    controls.push_back(
+        {pWnd->GetDlgCtrlID(), static_cast<int>(pWnd->GetKind()), rc, pWnd->IsWindowEnabled(), state});
   }
   // The open drop-down list's items after the controls: kind -1, state the item's index.
   if (m_pListOwner && IsWindow(m_pListOwner))
@@ -690,9 +691,6 @@ void CDialogRenderer::DrawCombo(CComboBox* pCombo, ImVec2 size) {
   const int nCur = pCombo->GetCurSel();
   const std::string preview = nCur >= 0 ? pCombo->GetLBText(nCur).str() : std::string();
   ImGui::SetNextItemWidth(size.x);
-  const ImVec2 lo = ImGui::GetCursorScreenPos();
-  m_comboBoxes[pCombo] = {static_cast<LONG>(lo.x), static_cast<LONG>(lo.y), static_cast<LONG>(lo.x + size.x),
-                          static_cast<LONG>(lo.y + ImGui::GetFrameHeight())};
   if (!ImGui::BeginCombo("##cb", preview.c_str())) return;
   m_pListOwner = pCombo;
   for (int i = 0; i < pCombo->GetCount(); ++i) {
@@ -927,7 +925,7 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   style.WindowBorderSize = 0;
   style.WindowPadding = ImVec2(0, 0);
   style.FrameBorderSize = 1;
-  style.FramePadding = ImVec2(4, 2);
+  style.FramePadding = ImVec2(4, FRAME_PAD_Y);
   style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1.0f);
   ImGui_ImplSDL2_InitForSDLRenderer(pWindow);
   ImGui_ImplSDLRenderer_Init(pRenderer);

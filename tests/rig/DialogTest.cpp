@@ -78,6 +78,17 @@ class DialogRigTest : public RigTest {
     const int span = nMax - nMin;
     return a + 7 + ((std::stoi(c.state) - nMin) * (len - 14) + span / 2) / span;
   }
+  // Once the dialogs are gone, the main window is the only window shown.
+  void ExpectOnlyTheMainWindowShown() {
+    std::vector<unsigned long> shown;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          shown = ShownWindows();
+          return shown.size() == 1 && shown[0] == MainWindowId();
+        },
+        5s))
+        << shown.size() << " windows shown";
+  }
   void PowerOn() {
     Command(ID_POWER_ON);
     ASSERT_TRUE(WaitFor([&] { return Query("state") == "4"; }, 10s));
@@ -153,6 +164,7 @@ TEST_F(DialogRigTest, ControlPanelSliderPopupDragThenOkApplies) {
   Focus();
   Key("F10");
   Dlg d = WaitForDialog(IDD_CONFIGURE);
+  EXPECT_EQ(ShownWindows().size(), 2u);  // the main window and the panel
   // The delay's drop button pressed, the thumb dragged to the far right, released.
   const Ctl* box = d.Find(IDC_KEY_DELAY);
   ASSERT_NE(box, nullptr);
@@ -166,6 +178,7 @@ TEST_F(DialogRigTest, ControlPanelSliderPopupDragThenOkApplies) {
   EXPECT_EQ(StateOf(IDC_KEY_DELAY), "1000");
   Key("Escape");
   WaitForDialogs(0);
+  ExpectOnlyTheMainWindowShown();
 }
 
 TEST_F(DialogRigTest, ColourDialogHuePopupAndColourPickerOkAppliesCancelRestores) {
@@ -214,6 +227,7 @@ TEST_F(DialogRigTest, ColourDialogHuePopupAndColourPickerOkAppliesCancelRestores
   EXPECT_EQ(type, "0");
   Key("Escape");
   WaitForDialogs(0);
+  ExpectOnlyTheMainWindowShown();
 }
 
 TEST_F(DialogRigTest, ControlPanelSlotListPickedWithTheMouseAndEscClosesTheOpenList) {

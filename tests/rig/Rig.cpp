@@ -509,6 +509,20 @@ void RigTest::Focus(unsigned long xid) {
       << "the window did not get the input focus";
 }
 
+std::vector<unsigned long> RigTest::ShownWindows() {
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  std::vector<unsigned long> shown;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return shown;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable) shown.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return shown;
+}
+
 std::string RigTest::XKeysymFor(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return std::string(1, c);
   if (c >= 'A' && c <= 'Z') return std::string("shift+") + c;

@@ -143,6 +143,8 @@ class RigTest : public ::testing::Test {
   std::string TextRow(int row);
 
   // ---- X input (xdotool through XTEST; x, y are pixels of the window xid, 0: main) ----
+  // The top-level windows mapped on the rig's screen (all the program's: no window manager).
+  std::vector<unsigned long> ShownWindows();
   // Focus to the window (input focus and pointer inside it, as a user's click would give).
   void Focus(unsigned long xid = 0);
   // A key (X keysym name: "a", "F8", "Return", "ctrl+F2") held for holdMs.

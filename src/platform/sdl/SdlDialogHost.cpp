@@ -818,6 +818,7 @@ class CSdlDialogHost final : public IDialogHost {
     wnd.afterFrame = [&] { renderer.RunActions(); };
     wnd.nTemplate = t.id;
     wnd.describe = [&](std::vector<SdlDialogControl>& controls) { renderer.Describe(controls); };
+    wnd.isEnded = [&] { return dlg.IsEnded() != FALSE; };
     RunSdlModalWindow(wnd);
     // A window that could not be made leaves the dialog open: cancel it.
     if (!dlg.IsEnded()) dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
@@ -937,13 +938,15 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   while (bOpen) {
     SDL_Event e;
     bool bFocusLost = false;
-    for (int bHave = SDL_WaitEventTimeout(&e, 15); bHave; bHave = SDL_PollEvent(&e)) {
+    // Keys typed ahead after the key or click that ended this window are the next one's.
+    auto ended = [&] { return wnd.isEnded && wnd.isEnded(); };
+    for (int bHave = !ended() && SDL_WaitEventTimeout(&e, 15); bHave; bHave = !ended() && SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) continue;
       Uint32 nID = EventWindow(e);
-      // A key of a window that is gone (a popup closed meanwhile) or of none is this one's.
-      if (IsKeyEvent(e) && nID != nWindowID && !IsModalWindow(nID) && !IsPopupView(nID) &&
-          !(g_pMainWindow && nID == SDL_GetWindowID(g_pMainWindow)))
-        nID = nWindowID;
+      // Keys go to the keyboard focus, which is this window's while it is open: one typed
+      // ahead in a window beneath before this one came up, or in a popup closed since, is
+      // this window's.
+      if (IsKeyEvent(e) && !IsPopupView(nID)) nID = nWindowID;
       const bool bPopup = nID && IsPopupView(nID);
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) bFocusLost = true;
       // While a window of the model holds the mouse, every mouse event of ours is its.
@@ -1023,14 +1026,16 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(pContext);
   ImGui::SetCurrentContext(pOuter);
-  SDL_DestroyRenderer(pRenderer);
-  SDL_DestroyWindow(pWindow);
-  SyncPopups();
-  for (SDL_Event& e : deferred) SDL_PushEvent(&e);
+  // The focus goes to the window beneath before this one goes: with no window manager the
+  // X focus would otherwise fall to no window meanwhile, and keys typed then were lost.
   if (pParent) {
     SDL_RaiseWindow(pParent);
     SDL_SetWindowInputFocus(pParent);
   }
+  SDL_DestroyRenderer(pRenderer);
+  SDL_DestroyWindow(pWindow);
+  SyncPopups();
+  for (SDL_Event& e : deferred) SDL_PushEvent(&e);
   SDL_ShowCursor(nCursor);
   SDL_SetRelativeMouseMode(bRelative);
 }

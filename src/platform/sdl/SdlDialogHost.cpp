@@ -692,7 +692,10 @@ void CDialogRenderer::DrawCombo(CComboBox* pCombo, ImVec2 size) {
   const std::string preview = nCur >= 0 ? pCombo->GetLBText(nCur).str() : std::string();
   ImGui::SetNextItemWidth(size.x);
   if (!ImGui::BeginCombo("##cb", preview.c_str())) return;
-  m_pListOwner = pCombo;
+  // A list appears after a picture that only measures it: its items have their places from
+  // the next one on.
+  const bool bPlaced = !ImGui::IsWindowAppearing();
+  if (bPlaced) m_pListOwner = pCombo;
   for (int i = 0; i < pCombo->GetCount(); ++i) {
     ImGui::PushID(i);
     if (ImGui::Selectable(pCombo->GetLBText(i).str().c_str(), i == nCur))
@@ -702,8 +705,9 @@ void CDialogRenderer::DrawCombo(CComboBox* pCombo, ImVec2 size) {
         pCombo->Select(i);
       });
     const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
-    m_listItems.push_back(
-        {static_cast<LONG>(lo.x), static_cast<LONG>(lo.y), static_cast<LONG>(hi.x), static_cast<LONG>(hi.y)});
+    if (bPlaced)
+      m_listItems.push_back({static_cast<LONG>(lo.x), static_cast<LONG>(lo.y), static_cast<LONG>(hi.x),
+                             static_cast<LONG>(hi.y)});
     ImGui::PopID();
   }
   ImGui::EndCombo();

@@ -1,6 +1,7 @@
 // Dialogs as the user meets them: opened from the keyboard or the menu, one control of
 // each kind worked with the mouse (a click, a trackbar dragged, the slider popup's thumb
-// dragged, typing in an edit box), OK applying and Cancel restoring, and the main window
+// dragged, an item picked from a drop-down list, typing in an edit box), OK applying and
+// Cancel restoring, and the main window
 // presenting pictures all the while.
 #include <sstream>
 
@@ -16,7 +17,8 @@ constexpr unsigned IDD_DEBUG = 130;
 constexpr unsigned IDOK = 1, IDCANCEL = 2;
 constexpr unsigned IDC_DISK1_PATH = 1010;
 constexpr unsigned IDC_MASTER_VOLUME = 1023, IDC_KEY_DELAY = 1068, IDC_COLOR_SETTING = 1109;
-constexpr unsigned IDC_SETUP4 = 33023;
+constexpr unsigned IDC_SETUP4 = 33023, IDC_SLOT5 = 33014;
+constexpr int CARD_EMPTY = 0, CARD_DISK2 = 2;
 constexpr unsigned IDC_MONITOR_CUSTOM = 1111, IDC_HUE = 1121, IDC_COLOR0 = 1090;
 constexpr unsigned IDC_MB_BALANCE = 1084;
 constexpr unsigned ID_DEBUG_DEBUG = 32771;
@@ -75,6 +77,17 @@ class DialogRigTest : public RigTest {
     const int a = bVertical ? c.t : c.l, len = bVertical ? c.b - c.t : c.r - c.l;
     const int span = nMax - nMin;
     return a + 7 + ((std::stoi(c.state) - nMin) * (len - 14) + span / 2) / span;
+  }
+  // Once the dialogs are gone, the main window is the only window shown.
+  void ExpectOnlyTheMainWindowShown() {
+    std::vector<unsigned long> shown;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          shown = ShownWindows();
+          return shown.size() == 1 && shown[0] == MainWindowId();
+        },
+        5s))
+        << shown.size() << " windows shown";
   }
   void PowerOn() {
     Command(ID_POWER_ON);
@@ -147,12 +160,11 @@ TEST_F(DialogRigTest, ControlPanelTrackbarDragOkAppliesCancelRestores) {
 }
 
 TEST_F(DialogRigTest, ControlPanelSliderPopupDragThenOkApplies) {
-  RIG_KNOWN_FAULT_INTERMITTENT(
-      "issue 15: Enter or OK right after a slider popup's drag is sometimes not taken");
   Start();
   Focus();
   Key("F10");
   Dlg d = WaitForDialog(IDD_CONFIGURE);
+  EXPECT_EQ(ShownWindows().size(), 2u);  // the main window and the panel
   // The delay's drop button pressed, the thumb dragged to the far right, released.
   const Ctl* box = d.Find(IDC_KEY_DELAY);
   ASSERT_NE(box, nullptr);
@@ -166,11 +178,10 @@ TEST_F(DialogRigTest, ControlPanelSliderPopupDragThenOkApplies) {
   EXPECT_EQ(StateOf(IDC_KEY_DELAY), "1000");
   Key("Escape");
   WaitForDialogs(0);
+  ExpectOnlyTheMainWindowShown();
 }
 
 TEST_F(DialogRigTest, ColourDialogHuePopupAndColourPickerOkAppliesCancelRestores) {
-  RIG_KNOWN_FAULT_INTERMITTENT(
-      "issue 15: Enter or OK right after a slider popup's drag is sometimes not taken");
   Start();
   Focus();
   Key("F10");
@@ -214,6 +225,56 @@ TEST_F(DialogRigTest, ColourDialogHuePopupAndColourPickerOkAppliesCancelRestores
   std::istringstream after(Query("monitor"));
   after >> type;
   EXPECT_EQ(type, "0");
+  Key("Escape");
+  WaitForDialogs(0);
+  ExpectOnlyTheMainWindowShown();
+}
+
+TEST_F(DialogRigTest, ControlPanelSlotListPickedWithTheMouseAndEscClosesTheOpenList) {
+  Start();
+  Focus();
+  Key("F10");
+  Dlg d = WaitForDialog(IDD_CONFIGURE);
+  EXPECT_EQ(StateOf(IDC_SLOT5), std::to_string(CARD_EMPTY));
+  auto openList = [&] {
+    ClickControl(d, IDC_SLOT5);
+    Dlg open;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const std::vector<Dlg> all = Dialogs();
+          if (all.empty() || !all.back().ListItem(IDC_SLOT5, CARD_DISK2)) return false;
+          open = all.back();
+          return true;
+        },
+        5s))
+        << "the slot's list did not open";
+    return open;
+  };
+  auto listOpen = [&] {
+    const std::vector<Dlg> all = Dialogs();
+    return !all.empty() && all.back().ListItem(IDC_SLOT5, 0) != nullptr;
+  };
+  // A click on an item of the open list chooses it and closes the list.
+  Dlg open = openList();
+  const Ctl* item = open.ListItem(IDC_SLOT5, CARD_DISK2);
+  ASSERT_NE(item, nullptr);
+  Click(item->cx(), item->cy(), 1, d.xid);
+  EXPECT_TRUE(WaitFor([&] { return StateOf(IDC_SLOT5) == std::to_string(CARD_DISK2); }, 5s))
+      << StateOf(IDC_SLOT5);
+  EXPECT_TRUE(WaitFor([&] { return !listOpen(); }, 5s)) << "the list stayed open";
+  // Esc with the list open closes the list; the dialog and the choice stay.
+  openList();
+  Key("Escape");
+  EXPECT_TRUE(WaitFor([&] { return !listOpen(); }, 5s)) << "Esc left the list open";
+  ASSERT_EQ(Dialogs().size(), 1u) << "Esc closed the dialog, not the list";
+  EXPECT_EQ(StateOf(IDC_SLOT5), std::to_string(CARD_DISK2));
+  ClickControl(d, IDOK);
+  WaitForDialogs(0);
+  // OK applied it: the panel opens again with the card in slot 5.
+  Focus();
+  Key("F10");
+  WaitForDialog(IDD_CONFIGURE);
+  EXPECT_EQ(StateOf(IDC_SLOT5), std::to_string(CARD_DISK2));
   Key("Escape");
   WaitForDialogs(0);
 }

@@ -509,6 +509,20 @@ void RigTest::Focus(unsigned long xid) {
       << "the window did not get the input focus";
 }
 
+std::vector<unsigned long> RigTest::ShownWindows() {
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  std::vector<unsigned long> shown;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return shown;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable) shown.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return shown;
+}
+
 std::string RigTest::XKeysymFor(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return std::string(1, c);
   if (c >= 'A' && c <= 'Z') return std::string("shift+") + c;
@@ -554,17 +568,20 @@ void RigTest::Type(const std::string& text, int holdMs, int gapMs) {
 
 void RigTest::Click(int x, int y, int button, unsigned long xid) {
   if (!xid) xid = m_mainXid;
-  Xdotool({"mousemove", "--sync", "--window", std::to_string(xid), std::to_string(x), std::to_string(y),
+  Xdotool({"mousemove", "--sync", "--window", std::to_string(xid), "--", std::to_string(x), std::to_string(y),
            "click", std::to_string(button)});
 }
 
 void RigTest::Drag(int x0, int y0, int x1, int y1, unsigned long xid) {
   if (!xid) xid = m_mainXid;
   const std::string w = std::to_string(xid);
-  std::vector<std::string> args = {"mousemove",        "--sync",    "--window", w,       std::to_string(x0),
-                                   std::to_string(y0), "mousedown", "1",        "sleep", "0.05"};
+  // "--" ends the options: a point left of or above the window has a negative coordinate,
+  // which xdotool would take for an unknown option and end the whole run there.
+  std::vector<std::string> args = {
+      "mousemove",        "--sync",    "--window", w,       "--",  std::to_string(x0),
+      std::to_string(y0), "mousedown", "1",        "sleep", "0.05"};
   for (int i = 1; i <= 8; ++i) {
-    args.insert(args.end(), {"mousemove", "--window", w, std::to_string(x0 + (x1 - x0) * i / 8),
+    args.insert(args.end(), {"mousemove", "--window", w, "--", std::to_string(x0 + (x1 - x0) * i / 8),
                              std::to_string(y0 + (y1 - y0) * i / 8), "sleep", "0.03"});
   }
   args.insert(args.end(), {"mouseup", "1"});
@@ -573,7 +590,7 @@ void RigTest::Drag(int x0, int y0, int x1, int y1, unsigned long xid) {
 
 void RigTest::Wheel(int x, int y, int notches, unsigned long xid) {
   if (!xid) xid = m_mainXid;
-  Xdotool({"mousemove", "--sync", "--window", std::to_string(xid), std::to_string(x), std::to_string(y),
+  Xdotool({"mousemove", "--sync", "--window", std::to_string(xid), "--", std::to_string(x), std::to_string(y),
            "click", "--repeat", std::to_string(notches < 0 ? -notches : notches), "--delay", "30",
            notches < 0 ? "5" : "4"});
 }

@@ -67,6 +67,12 @@ struct RigDialog {
       if (c.id == id) return &c;
     return nullptr;
   }
+  // Item i of control id's open drop-down list (kind -1); nullptr while it is closed.
+  const RigControl* ListItem(unsigned id, int i) const {
+    for (const RigControl& c : controls)
+      if (c.id == id && c.kind == -1 && c.state == std::to_string(i)) return &c;
+    return nullptr;
+  }
 };
 
 // The "dialogs" reply parsed.
@@ -137,6 +143,8 @@ class RigTest : public ::testing::Test {
   std::string TextRow(int row);
 
   // ---- X input (xdotool through XTEST; x, y are pixels of the window xid, 0: main) ----
+  // The top-level windows mapped on the rig's screen (all the program's: no window manager).
+  std::vector<unsigned long> ShownWindows();
   // Focus to the window (input focus and pointer inside it, as a user's click would give).
   void Focus(unsigned long xid = 0);
   // A key (X keysym name: "a", "F8", "Return", "ctrl+F2") held for holdMs.

@@ -1,5 +1,7 @@
 #include "platform/sdl/SdlDialogHost.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "imgui.h"
 #include "imgui_impl_sdl.h"
 #include "imgui_impl_sdlrenderer.h"
+#include "imgui_internal.h"
 #include "platform/Button.h"
 #include "platform/Canvas.h"
 #include "platform/ComboBox.h"
@@ -41,6 +44,9 @@ std::vector<ModalFrame> g_modalWindows;  // innermost last
 // Dialog units: 4 x 8 units are 9 x 13 pixels. ImGui's font is 7 x 13 for every
 // character; more than that per unit keeps the templates' texts, made for a narrower
 // proportional font, inside their boxes (a drop-down list's text beside its arrow too).
+// ImGui's default font is 13 pixels high; a framed control adds its padding above and below.
+constexpr int FONT_CY = 13, FRAME_PAD_Y = 2;
+
 int DluX(LONG x) { return static_cast<int>((x * 9 + 2) / 4); }
 int DluY(LONG y) { return static_cast<int>((y * 13 + 4) / 8); }
 
@@ -82,6 +88,10 @@ BOOL IsInputEvent(const SDL_Event& e) {
     default:
       return FALSE;
   }
+}
+
+BOOL IsKeyEvent(const SDL_Event& e) {
+  return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
 }
 
 // "&Browse..." -> "Browse..."; "&&" stays one "&".
@@ -214,8 +224,28 @@ void ClosePopupView(PopupView& v) {
 // The keyboard stays with the innermost modal window while popups come and go (without a
 // window manager the focus would follow the pointer into a popup and be lost with it); the
 // keys reach a popup of the model through that window.
+// A window that has it keeps it without a request: each focus change drops SDL's mouse grab.
 void KeepKeyboard() {
-  if (!g_modalWindows.empty()) SDL_SetWindowInputFocus(g_modalWindows.back().pWindow);
+  if (g_modalWindows.empty()) return;
+  SDL_Window* pWindow = g_modalWindows.back().pWindow;
+  if (SDL_GetKeyboardFocus() != pWindow) SDL_SetWindowInputFocus(pWindow);
+}
+
+// Maps a popup's window without handing it the keyboard focus. With no window manager SDL
+// gives every window it shows the X input focus, and it drops its mouse grab at each focus
+// change: a release outside the windows at the end of the drag that opened the popup then
+// reached no window, and the next key closed the popup instead of reaching the dialog.
+void ShowWithoutFocus(SDL_Window* pWindow) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(pWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
+    XMapRaised(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+    return;
+  }
+#endif
+  SDL_ShowWindow(pWindow);
 }
 
 void SyncPopups() {
@@ -241,12 +271,13 @@ void SyncPopups() {
       PopupView v;
       v.pWnd = pWnd;
       v.rc = rc;
-      v.pWindow = SDL_CreateWindow(
-          "", rc.left, rc.top, cx, cy,
-          SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
+      v.pWindow = SDL_CreateWindow("", rc.left, rc.top, cx, cy,
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU |
+                                       SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
       if (v.pWindow) {
         v.pRenderer = SDL_CreateRenderer(v.pWindow, -1, 0);
         if (!v.pRenderer) v.pRenderer = SDL_CreateRenderer(v.pWindow, -1, SDL_RENDERER_SOFTWARE);
+        ShowWithoutFocus(v.pWindow);
       }
       g_popups.push_back(v);
       it = std::prev(g_popups.end());
@@ -333,8 +364,12 @@ POINT ScreenPoint(const SDL_Event& e) {
   return {x + wx, y + wy};
 }
 
+// Whether the left button was down when the event happened (not when it is handled: a
+// release already queued behind it must not show in a motion before it).
 bool LeftHeld(const SDL_Event& e) {
   if (e.type == SDL_MOUSEMOTION) return (e.motion.state & SDL_BUTTON_LMASK) != 0;
+  if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.button == SDL_BUTTON_LEFT)
+    return e.type == SDL_MOUSEBUTTONDOWN;
   return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
 }
 
@@ -412,6 +447,9 @@ class CDialogRenderer {
 
   CDialog& m_dlg;
   std::vector<std::function<void()>> m_actions;
+  // The drop-down list open in the last picture: its combo box and each item's place.
+  CWnd* m_pListOwner = nullptr;
+  std::vector<RECT> m_listItems;
   std::map<CWnd*, CCanvasTexture> m_textures;
   std::map<CWnd*, RECT> m_placed;
   RECT m_rcDialog = {};
@@ -457,13 +495,22 @@ void CDialogRenderer::Describe(std::vector<SdlDialogControl>& controls) const {
       state = std::to_string(dynamic_cast<CButton*>(pWnd) ? dynamic_cast<CButton*>(pWnd)->GetCheck() : 0);
     else
       state = pWnd->GetWindowText().str();
-    controls.push_back({pWnd->GetDlgCtrlID(), static_cast<int>(pWnd->GetKind()), PixelRect(pWnd),
-                        pWnd->IsWindowEnabled(), state});
+    RECT rc = PixelRect(pWnd);
+    // A drop-down list's box is one framed line; its template's height holds the list.
+    if (pWnd->GetKind() == ControlKind::ComboBox) rc.bottom = rc.top + FONT_CY + 2 * FRAME_PAD_Y;
+    controls.push_back(
+        {pWnd->GetDlgCtrlID(), static_cast<int>(pWnd->GetKind()), rc, pWnd->IsWindowEnabled(), state});
   }
+  // The open drop-down list's items after the controls: kind -1, state the item's index.
+  if (m_pListOwner && IsWindow(m_pListOwner))
+    for (std::size_t i = 0; i < m_listItems.size(); ++i)
+      controls.push_back({m_pListOwner->GetDlgCtrlID(), -1, m_listItems[i], TRUE, std::to_string(i)});
 }
 
 void CDialogRenderer::Draw(SDL_Renderer* pRenderer) {
   Layout(pRenderer);
+  m_pListOwner = nullptr;
+  m_listItems.clear();
   for (CWnd* pWnd : m_dlg.GetControls()) {
     if (m_dlg.IsEnded()) return;
     if (!pWnd || !pWnd->IsWindow() || !pWnd->IsWindowVisible()) continue;
@@ -645,6 +692,10 @@ void CDialogRenderer::DrawCombo(CComboBox* pCombo, ImVec2 size) {
   const std::string preview = nCur >= 0 ? pCombo->GetLBText(nCur).str() : std::string();
   ImGui::SetNextItemWidth(size.x);
   if (!ImGui::BeginCombo("##cb", preview.c_str())) return;
+  // A list appears after a picture that only measures it: its items have their places from
+  // the next one on.
+  const bool bPlaced = !ImGui::IsWindowAppearing();
+  if (bPlaced) m_pListOwner = pCombo;
   for (int i = 0; i < pCombo->GetCount(); ++i) {
     ImGui::PushID(i);
     if (ImGui::Selectable(pCombo->GetLBText(i).str().c_str(), i == nCur))
@@ -653,6 +704,10 @@ void CDialogRenderer::DrawCombo(CComboBox* pCombo, ImVec2 size) {
         pCombo->SetFocus();
         pCombo->Select(i);
       });
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    if (bPlaced)
+      m_listItems.push_back({static_cast<LONG>(lo.x), static_cast<LONG>(lo.y), static_cast<LONG>(hi.x),
+                             static_cast<LONG>(hi.y)});
     ImGui::PopID();
   }
   ImGui::EndCombo();
@@ -767,6 +822,7 @@ class CSdlDialogHost final : public IDialogHost {
     wnd.afterFrame = [&] { renderer.RunActions(); };
     wnd.nTemplate = t.id;
     wnd.describe = [&](std::vector<SdlDialogControl>& controls) { renderer.Describe(controls); };
+    wnd.isEnded = [&] { return dlg.IsEnded() != FALSE; };
     RunSdlModalWindow(wnd);
     // A window that could not be made leaves the dialog open: cancel it.
     if (!dlg.IsEnded()) dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
@@ -874,7 +930,7 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   style.WindowBorderSize = 0;
   style.WindowPadding = ImVec2(0, 0);
   style.FrameBorderSize = 1;
-  style.FramePadding = ImVec2(4, 2);
+  style.FramePadding = ImVec2(4, FRAME_PAD_Y);
   style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1.0f);
   ImGui_ImplSDL2_InitForSDLRenderer(pWindow);
   ImGui_ImplSDLRenderer_Init(pRenderer);
@@ -886,9 +942,15 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   while (bOpen) {
     SDL_Event e;
     bool bFocusLost = false;
-    for (int bHave = SDL_WaitEventTimeout(&e, 15); bHave; bHave = SDL_PollEvent(&e)) {
+    // Keys typed ahead after the key or click that ended this window are the next one's.
+    auto ended = [&] { return wnd.isEnded && wnd.isEnded(); };
+    for (int bHave = !ended() && SDL_WaitEventTimeout(&e, 15); bHave; bHave = !ended() && SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) continue;
-      const Uint32 nID = EventWindow(e);
+      Uint32 nID = EventWindow(e);
+      // Keys go to the keyboard focus, which is this window's while it is open: one typed
+      // ahead in a window beneath before this one came up, or in a popup closed since, is
+      // this window's.
+      if (IsKeyEvent(e) && !IsPopupView(nID)) nID = nWindowID;
       const bool bPopup = nID && IsPopupView(nID);
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) bFocusLost = true;
       // While a window of the model holds the mouse, every mouse event of ours is its.
@@ -925,11 +987,16 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
           wnd.onMouse(e, ScreenPoint(e)))
         continue;
       ImGui_ImplSDL2_ProcessEvent(&e);
-      if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-          !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
+      if (e.type == SDL_KEYDOWN && !e.key.repeat) {
         const SDL_Keycode key = e.key.keysym.sym;
-        if (key == SDLK_ESCAPE && wnd.onCancel) wnd.onCancel();
-        if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && wnd.onEnter) wnd.onEnter();
+        if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
+          // Esc closes an open drop-down list, not the window (ImGui's own navigation,
+          // which would, is off).
+          if (key == SDLK_ESCAPE) ImGui::ClosePopupToLevel(0, true);
+        } else {
+          if (key == SDLK_ESCAPE && wnd.onCancel) wnd.onCancel();
+          if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && wnd.onEnter) wnd.onEnter();
+        }
       }
     }
     // The application lost the keyboard to another program: the model's popups close.
@@ -963,14 +1030,16 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(pContext);
   ImGui::SetCurrentContext(pOuter);
-  SDL_DestroyRenderer(pRenderer);
-  SDL_DestroyWindow(pWindow);
-  SyncPopups();
-  for (SDL_Event& e : deferred) SDL_PushEvent(&e);
+  // The focus goes to the window beneath before this one goes: with no window manager the
+  // X focus would otherwise fall to no window meanwhile, and keys typed then were lost.
   if (pParent) {
     SDL_RaiseWindow(pParent);
     SDL_SetWindowInputFocus(pParent);
   }
+  SDL_DestroyRenderer(pRenderer);
+  SDL_DestroyWindow(pWindow);
+  SyncPopups();
+  for (SDL_Event& e : deferred) SDL_PushEvent(&e);
   SDL_ShowCursor(nCursor);
   SDL_SetRelativeMouseMode(bRelative);
 }

@@ -474,6 +474,8 @@ void RigTest::PowerOnToBanner() {
   Command(ID_POWER_ON);
   ASSERT_TRUE(WaitFor([&] { return TextRow(0).rfind("BRIMWICK TEST ROM", 0) == 0; }, 20s))
       << "no banner; row 0: \"" << TextRow(0) << "\"";
+  ASSERT_TRUE(WaitFor([&] { return TextRow(2).rfind("PRESS ESC TO BOOT IT.", 0) == 0; }, 20s))
+      << "no note about the empty drive; row 2: \"" << TextRow(2) << "\"";
 }
 
 // ---- X input -------------------------------------------------------------------------------

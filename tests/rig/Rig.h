@@ -119,8 +119,9 @@ class RigTest : public ::testing::Test {
   // Answers the program's open message box with Return (its default button), as the user
   // would: waits up to timeout for a box window; false when none came.
   bool AnswerMessageBox(std::chrono::milliseconds timeout);
-  // Powers the default machine on and waits for the test ROM's banner (with slot 6's
-  // drive empty, the ROM goes on to its keyboard echo).
+  // Powers the default machine on and waits for the test ROM's banner and, with slot 6's
+  // drive empty, for its note under it: the ROM is then in its keyboard echo (a key typed
+  // while it still looks for a disk would be overwritten in the latch by the next).
   void PowerOnToBanner();
 
   // ---- the control channel (requests: tests/rig/README.md) ----

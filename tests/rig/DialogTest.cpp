@@ -32,20 +32,6 @@ namespace {
 
 class DialogRigTest : public RigTest {
  protected:
-  // The innermost open window once it is the dialog tmpl (0: a picker or a message box).
-  Dlg WaitForDialog(unsigned tmpl) {
-    Dlg found;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-          const std::vector<Dlg> d = Dialogs();
-          if (d.empty() || d.back().tmpl != tmpl) return false;
-          found = d.back();
-          return true;
-        },
-        10s))
-        << "no dialog " << tmpl;
-    return found;
-  }
   void WaitForDialogs(std::size_t n) {
     EXPECT_TRUE(WaitFor([&] { return Dialogs().size() == n; }, 10s)) << "expected " << n << " dialogs open";
   }
@@ -54,11 +40,6 @@ class DialogRigTest : public RigTest {
     if (d.empty()) return "";
     const Ctl* c = d.back().Find(id);
     return c ? c->state : "";
-  }
-  void ClickControl(const Dlg& d, unsigned id) {
-    const Ctl* c = d.Find(id);
-    ASSERT_NE(c, nullptr) << id;
-    Click(c->cx(), c->cy(), 1, d.xid);
   }
   // The main window's loop keeps passing while a dialog is open, and with the machine
   // running its pictures keep being presented.

@@ -29,16 +29,8 @@ TEST_F(RigTest, FirstRunPowerOnTypeAndBootTheDemoAsTheScreenSays) {
 
   // Diskette (F9): the demo disk's path in "Disk 1", OK.
   Key("F9");
-  RigDialog dlg;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const std::vector<RigDialog> open = Dialogs();
-        if (open.empty() || open.back().tmpl != IDD_CONFIG_DISK) return false;
-        dlg = open.back();
-        return true;
-      },
-      10s))
-      << "no disk dialog";
+  const RigDialog dlg = WaitForDialog(IDD_CONFIG_DISK);
+  ASSERT_NE(dlg.xid, 0u) << "no disk dialog";
   const RigControl* pPath = dlg.Find(IDC_DISK1_PATH);
   const RigControl* pOk = dlg.Find(IDOK);
   ASSERT_TRUE(pPath && pOk);

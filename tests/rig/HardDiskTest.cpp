@@ -84,17 +84,7 @@ class HardDiskRigTest : public RigTest {
   RigDialog OpenDialog() {
     Focus();
     Key("ctrl+F9");
-    RigDialog found;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-          const std::vector<RigDialog> d = Dialogs();
-          if (d.empty() || d.back().tmpl != IDD_CONFIG_QUILLON) return false;
-          found = d.back();
-          return true;
-        },
-        10s))
-        << "no hard-disk dialog";
-    return found;
+    return WaitForDialog(IDD_CONFIG_QUILLON);
   }
   static std::string StateOf(const RigDialog& d, unsigned id) {
     const RigControl* c = d.Find(id);
@@ -104,11 +94,6 @@ class HardDiskRigTest : public RigTest {
   std::string StateNow(unsigned id) {
     const std::vector<RigDialog> open = Dialogs();
     return open.empty() ? "(no dialog)" : StateOf(open.back(), id);
-  }
-  void ClickControl(const RigDialog& d, unsigned id) {
-    const RigControl* c = d.Find(id);
-    ASSERT_NE(c, nullptr) << id;
-    Click(c->cx(), c->cy(), 1, d.xid);
   }
   void TypeInto(const RigDialog& d, unsigned id, const std::string& text) {
     ClickControl(d, id);

@@ -47,16 +47,8 @@ TEST_F(RigJoystickTest, VirtualJoystickMovesPaddle0AndPressesButton0) {
   PowerOnToBanner();
   Focus();
   Key("F10");
-  RigDialog panel;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const std::vector<RigDialog> open = Dialogs();
-        if (open.empty() || open.back().tmpl != kControlPanel) return false;
-        panel = open.back();
-        return true;
-      },
-      10s))
-      << "no control panel";
+  const RigDialog panel = WaitForDialog(kControlPanel);
+  ASSERT_NE(panel.xid, 0u) << "no control panel";
   const RigControl* pPc = panel.Find(kJoystickPc);
   const RigControl* pOk = panel.Find(kOk);
   ASSERT_TRUE(pPc && pOk);

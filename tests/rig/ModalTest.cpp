@@ -21,24 +21,6 @@ constexpr int kTopRows = 36, kMenuRows = 18;
 
 class ModalRigTest : public RigTest {
  protected:
-  RigDialog WaitForDialog(unsigned tmpl) {
-    RigDialog found;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-          const std::vector<RigDialog> d = Dialogs();
-          if (d.empty() || d.back().tmpl != tmpl) return false;
-          found = d.back();
-          return true;
-        },
-        10s))
-        << "no dialog " << tmpl;
-    return found;
-  }
-  void ClickControl(const RigDialog& d, unsigned id) {
-    const RigControl* c = d.Find(id);
-    ASSERT_NE(c, nullptr) << id;
-    Click(c->cx(), c->cy(), 1, d.xid);
-  }
   // The loop has gone round a few times since now: input made before has been taken.
   void LetPassesGo() {
     const unsigned long passes = std::stoul(Query("passes"));

@@ -470,6 +470,26 @@ bool RigTest::WaitFor(const std::function<bool()>& pred, std::chrono::millisecon
   }
 }
 
+RigDialog RigTest::WaitForDialog(unsigned tmpl) {
+  RigDialog found;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::vector<RigDialog> d = Dialogs();
+        if (d.empty() || d.back().tmpl != tmpl) return false;
+        found = d.back();
+        return true;
+      },
+      10s))
+      << "no dialog " << tmpl;
+  return found;
+}
+
+void RigTest::ClickControl(const RigDialog& d, unsigned id) {
+  const RigControl* c = d.Find(id);
+  ASSERT_NE(c, nullptr) << "no control " << id;
+  Click(c->cx(), c->cy(), 1, d.xid);
+}
+
 void RigTest::PowerOnToBanner() {
   Command(ID_POWER_ON);
   ASSERT_TRUE(WaitFor([&] { return TextRow(0).rfind("BRIMWICK TEST ROM", 0) == 0; }, 20s))

@@ -134,6 +134,11 @@ class RigTest : public ::testing::Test {
   RigStatus Status();
   // The open modal windows, outermost first.
   std::vector<RigDialog> Dialogs() { return ParseRigDialogs(Query("dialogs")); }
+  // The innermost open window once it is the dialog tmpl (0: a picker or a message box);
+  // after 10 s a failure and an empty dialog (xid 0).
+  RigDialog WaitForDialog(unsigned tmpl);
+  // A click in the middle of dialog d's control id.
+  void ClickControl(const RigDialog& d, unsigned id);
   RigWindow Window();
   // The main window's X id as found at Start (no request: usable while the loop is busy).
   unsigned long MainWindowId() const { return m_mainXid; }

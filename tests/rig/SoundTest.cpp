@@ -71,16 +71,8 @@ TEST_F(RigSoundTest, DemoDiskEveryClickHeard) {
   Start();
   Focus();
   Key("F9");
-  RigDialog dlg;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const std::vector<RigDialog> open = Dialogs();
-        if (open.empty() || open.back().tmpl != kDiskDialog) return false;
-        dlg = open.back();
-        return true;
-      },
-      10s))
-      << "no disk dialog";
+  const RigDialog dlg = WaitForDialog(kDiskDialog);
+  ASSERT_NE(dlg.xid, 0u) << "no disk dialog";
   const RigControl* pPath = dlg.Find(kDisk1Path);
   const RigControl* pOk = dlg.Find(kOk);
   ASSERT_TRUE(pPath && pOk);

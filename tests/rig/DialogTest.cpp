@@ -195,6 +195,10 @@ TEST_F(DialogRigTest, ColourDialogHuePopupAndColourPickerOkAppliesCancelRestores
   const std::string custom0 = customColour0();
   ClickControl(d, IDC_COLOR0);
   const Dlg picker = WaitForDialog(0);
+  // A few passes drawn first: a click in the picker's first frame, before its widgets
+  // exist, is not one a user could make.
+  const unsigned long passes = std::stoul(Query("passes"));
+  ASSERT_TRUE(WaitFor([&] { return std::stoul(Query("passes")) > passes + 5; }, 10s));
   Click(60, 40, 1, picker.xid);                                     // in the square: a light colour
   Click(picker.w - 8 - 80 - 4 - 40, picker.h - 16, 1, picker.xid);  // OK, at the bottom right
   WaitForDialog(IDD_COLOR);

@@ -476,11 +476,16 @@ RigDialog RigTest::WaitForDialog(unsigned tmpl) {
       [&] {
         const std::vector<RigDialog> d = Dialogs();
         if (d.empty() || d.back().tmpl != tmpl) return false;
+        // Shown on the screen, where a click can reach it.
+        XWindowAttributes wa;
+        if (!XGetWindowAttributes(static_cast<Display*>(m_pDisplay), d.back().xid, &wa) ||
+            wa.map_state != IsViewable)
+          return false;
         found = d.back();
         return true;
       },
       10s))
-      << "no dialog " << tmpl;
+      << "no dialog " << tmpl << " shown";
   return found;
 }
 

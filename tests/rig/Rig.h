@@ -134,8 +134,8 @@ class RigTest : public ::testing::Test {
   RigStatus Status();
   // The open modal windows, outermost first.
   std::vector<RigDialog> Dialogs() { return ParseRigDialogs(Query("dialogs")); }
-  // The innermost open window once it is the dialog tmpl (0: a picker or a message box);
-  // after 10 s a failure and an empty dialog (xid 0).
+  // The innermost open window once it is the dialog tmpl (0: a picker or a message box)
+  // and shown; after 10 s a failure and an empty dialog (xid 0).
   RigDialog WaitForDialog(unsigned tmpl);
   // A click in the middle of dialog d's control id.
   void ClickControl(const RigDialog& d, unsigned id);

@@ -3,6 +3,7 @@
 // dragged, an item picked from a drop-down list, typing in an edit box), OK applying and
 // Cancel restoring, and the main window
 // presenting pictures all the while.
+#include <optional>
 #include <sstream>
 
 #include "rig/Rig.h"
@@ -60,6 +61,10 @@ class DialogRigTest : public RigTest {
     return a + 7 + ((std::stoi(c.state) - nMin) * (len - 14) + span / 2) / span;
   }
   // Once the dialogs are gone, the main window is the only window shown.
+  // The slider popup closes at the release: the user sees it go before pressing a key.
+  void WaitForPopupClosed(std::size_t nWindows) {
+    EXPECT_TRUE(WaitFor([&] { return ShownWindows().size() == nWindows; }, 5s)) << "the popup stayed open";
+  }
   void ExpectOnlyTheMainWindowShown() {
     std::vector<unsigned long> shown;
     EXPECT_TRUE(WaitFor(
@@ -151,6 +156,7 @@ TEST_F(DialogRigTest, ControlPanelSliderPopupDragThenOkApplies) {
   ASSERT_NE(box, nullptr);
   Drag(box->r - 5, box->cy(), box->r + 200, box->cy() + 10, d.xid);
   ASSERT_TRUE(WaitFor([&] { return StateOf(IDC_KEY_DELAY) == "1000"; }, 5s)) << StateOf(IDC_KEY_DELAY);
+  WaitForPopupClosed(2);
   Key("Return");  // OK
   ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 5s));
   Focus();
@@ -163,6 +169,11 @@ TEST_F(DialogRigTest, ControlPanelSliderPopupDragThenOkApplies) {
 }
 
 TEST_F(DialogRigTest, ColourDialogHuePopupAndColourPickerOkAppliesCancelRestores) {
+  // Under a sanitizer the program runs several times slower than the rig's input, and on a
+  // loaded host the click in the picker's square was sometimes not taken there.
+  std::optional<RigKnownFault> underSanitizer;
+  if (BRIMWICK_RIG_SLOWDOWN > 1)
+    underSanitizer.emplace("issue 15: a click in the picker of a slowed program not taken", true);
   Start();
   Focus();
   Key("F10");
@@ -175,6 +186,7 @@ TEST_F(DialogRigTest, ColourDialogHuePopupAndColourPickerOkAppliesCancelRestores
   ASSERT_NE(hue, nullptr);
   Drag(hue->r - 5, hue->cy(), hue->r - 400, hue->cy(), d.xid);
   EXPECT_TRUE(WaitFor([&] { return StateOf(IDC_HUE) == "-89"; }, 5s)) << StateOf(IDC_HUE);
+  WaitForPopupClosed(3);
   Key("Return");  // OK
   WaitForDialog(IDD_CONFIGURE);
   std::istringstream m(Query("monitor"));

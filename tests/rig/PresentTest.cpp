@@ -25,21 +25,25 @@ class RigPresentTest : public RigTest {
         },
         5s);
   }
+  // 2x, full screen and back to the 2x window, the picture checked in each.
+  void TwoTimesFullScreenAndBack() {
+    Command(ID_SETTING_2XSCREENMODE);
+    ASSERT_TRUE(WaitForLayout(true, false));
+    EXPECT_EQ(Window().picCx, 1152);
+    EXPECT_TRUE(PictureMatches()) << "2x";
+    Command(ID_SETTING_FULLSCREEN);
+    ASSERT_TRUE(WaitForLayout(true, true));
+    EXPECT_TRUE(PictureMatches()) << "full screen";
+    Command(ID_SETTING_FULLSCREEN);
+    ASSERT_TRUE(WaitForLayout(true, false));
+    EXPECT_TRUE(PictureMatches()) << "2x again";
+  }
 };
 
 TEST_F(RigPresentTest, TwoTimesAndFullScreenShowTheFrame) {
   Start();
   PowerOnToBanner();
-  Command(ID_SETTING_2XSCREENMODE);
-  ASSERT_TRUE(WaitForLayout(true, false));
-  EXPECT_EQ(Window().picCx, 1152);
-  EXPECT_TRUE(PictureMatches());
-  Command(ID_SETTING_FULLSCREEN);
-  ASSERT_TRUE(WaitForLayout(true, true));
-  EXPECT_TRUE(PictureMatches());
-  Command(ID_SETTING_FULLSCREEN);
-  ASSERT_TRUE(WaitForLayout(true, false));
-  EXPECT_TRUE(PictureMatches());
+  TwoTimesFullScreenAndBack();
 }
 
 // Suspended, no frames come: 2x and full screen are painted from the last frame.
@@ -57,15 +61,7 @@ TEST_F(RigPresentTest, LayoutChangesWhileSuspendedRepaintTheLastFrame) {
         return still;
       },
       5s));
-  Command(ID_SETTING_2XSCREENMODE);
-  ASSERT_TRUE(WaitForLayout(true, false));
-  EXPECT_TRUE(PictureMatches());
-  Command(ID_SETTING_FULLSCREEN);
-  ASSERT_TRUE(WaitForLayout(true, true));
-  EXPECT_TRUE(PictureMatches());
-  Command(ID_SETTING_FULLSCREEN);
-  ASSERT_TRUE(WaitForLayout(true, false));
-  EXPECT_TRUE(PictureMatches());
+  TwoTimesFullScreenAndBack();
 }
 
 // A window moved past the display's right edge (partly off it) keeps presenting, and a

@@ -78,45 +78,63 @@ void BM_PhasorUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_PhasorUpdate);
 
+// The mixer with the speaker (toggled every 510 cycles) and the card's four generators as
+// sources, on the headless sound device; Step is one instruction.
+struct MixerWithSources {
+  MixerWithSources() {
+    SetTimingGlobals(FALSE);
+    HeadlessSound().Reset();
+    HeadlessSound().SetCapture(false);
+    mixer = std::make_unique<CSoundMixer>();
+    rig = std::make_unique<Card>(mixer.get());
+    speaker.SetCycleCounter(&rig->cycles);
+    mixer->AddSource(&speaker, PAN_CENTER);
+    mixer->SetCycleCounter(&rig->cycles);
+    bCreated = mixer->Create(nullptr, DSSCL_NORMAL);
+    if (bCreated) mixer->Start();
+  }
+  ~MixerWithSources() {
+    mixer->RemoveSource(&speaker);
+    rig->card.reset();  // leaves the mixer before it goes
+    mixer.reset();
+    HeadlessSound().Reset();
+  }
+  MixerWithSources(const MixerWithSources&) = delete;
+  MixerWithSources& operator=(const MixerWithSources&) = delete;
+  void Step() {
+    rig->cycles += kInstructionCycles;
+    if (static_cast<int>(rig->cycles - nextToggle) >= 0) {
+      speaker.Toggle();
+      nextToggle += 510;
+    }
+    mixer->Update();
+  }
+
+  std::unique_ptr<CSoundMixer> mixer;
+  std::unique_ptr<Card> rig;
+  CSpeaker speaker;
+  UINT nextToggle = 0;
+  BOOL bCreated = FALSE;
+};
+
 // The mixer after every instruction, the host playing the ring at the emulated pace: the
 // cycle comparison, and every 2126 cycles an attempt that renders the speaker and the card's
 // four generators, mixes and writes a block when one is due.
 void BM_MixerUpdate(benchmark::State& state) {
-  SetTimingGlobals(FALSE);
-  HeadlessSound().Reset();
-  HeadlessSound().SetCapture(false);
-  auto mixer = std::make_unique<CSoundMixer>();
-  Card rig(mixer.get());
-  CSpeaker speaker;
-  speaker.SetCycleCounter(&rig.cycles);
-  mixer->AddSource(&speaker, PAN_CENTER);
-  mixer->SetCycleCounter(&rig.cycles);
-  if (!mixer->Create(nullptr, DSSCL_NORMAL)) {
+  MixerWithSources m;
+  if (!m.bCreated) {
     state.SkipWithError("no sound device");
     return;
   }
-  mixer->Start();
   ULONGLONG played = 0;
-  UINT next = 0;
   for (auto _ : state) {
-    for (int i = 0; i < kInstructions; ++i) {
-      rig.cycles += kInstructionCycles;
-      if (static_cast<int>(rig.cycles - next) >= 0) {
-        speaker.Toggle();
-        next += 510;
-      }
-      mixer->Update();
-    }
-    const ULONGLONG due = static_cast<ULONGLONG>(rig.cycles) * MIXER_SAMPLE_RATE / g_nCpuClock;
+    for (int i = 0; i < kInstructions; ++i) m.Step();
+    const ULONGLONG due = static_cast<ULONGLONG>(m.rig->cycles) * MIXER_SAMPLE_RATE / g_nCpuClock;
     HeadlessSound().Play(static_cast<DWORD>(due - played));
     played = due;
   }
   state.SetItemsProcessed(state.iterations() * kInstructions * kInstructionCycles);
   state.SetLabel("items = emulated cycles");
-  mixer->RemoveSource(&speaker);
-  rig.card.reset();  // leaves the mixer before it goes
-  mixer.reset();
-  HeadlessSound().Reset();
 }
 BENCHMARK(BM_MixerUpdate);
 
@@ -129,34 +147,20 @@ double ThreadCpuSeconds() {
 // The mixer's whole path for one emulated second per iteration: the per-instruction check,
 // and every attempt's rendering of the speaker and the four generators, mixing and writing.
 void MixerCpuPerEmulatedSecond(benchmark::State& state) {
-  SetTimingGlobals(FALSE);
-  HeadlessSound().Reset();
-  HeadlessSound().SetCapture(false);
-  auto mixer = std::make_unique<CSoundMixer>();
-  Card rig(mixer.get());
-  CSpeaker speaker;
-  speaker.SetCycleCounter(&rig.cycles);
-  mixer->AddSource(&speaker, PAN_CENTER);
-  mixer->SetCycleCounter(&rig.cycles);
-  if (!mixer->Create(nullptr, DSSCL_NORMAL)) {
+  MixerWithSources m;
+  if (!m.bCreated) {
     state.SkipWithError("no sound device");
     return;
   }
-  mixer->Start();
   constexpr UINT kChunkFrames = 1024;
   const UINT chunkCycles = kChunkFrames * static_cast<UINT>(g_nCpuClock) / MIXER_SAMPLE_RATE;
-  UINT nextToggle = 0, nextChunk = chunkCycles;
+  UINT nextChunk = chunkCycles;
   double cpuSeconds = 0;
   for (auto _ : state) {
     const double start = ThreadCpuSeconds();
     for (UINT done = 0; done < static_cast<UINT>(g_nCpuClock); done += kInstructionCycles) {
-      rig.cycles += kInstructionCycles;
-      if (static_cast<int>(rig.cycles - nextToggle) >= 0) {
-        speaker.Toggle();
-        nextToggle += 510;
-      }
-      mixer->Update();
-      if (static_cast<int>(rig.cycles - nextChunk) >= 0) {
+      m.Step();
+      if (static_cast<int>(m.rig->cycles - nextChunk) >= 0) {
         HeadlessSound().Play(kChunkFrames);
         nextChunk += chunkCycles;
       }
@@ -164,10 +168,6 @@ void MixerCpuPerEmulatedSecond(benchmark::State& state) {
     cpuSeconds += ThreadCpuSeconds() - start;
   }
   state.counters["core_percent"] = benchmark::Counter(100.0 * cpuSeconds, benchmark::Counter::kAvgIterations);
-  mixer->RemoveSource(&speaker);
-  rig.card.reset();
-  mixer.reset();
-  HeadlessSound().Reset();
 }
 BENCHMARK(MixerCpuPerEmulatedSecond)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,8 @@
 #include "platform/String.h"
 #include "platform/types.h"
 
+// The kinds of card, by the number the state file saves; each has its row in
+// core/CardKinds.h.
 enum CardType {
   CARD_EMPTY = 0,
   CARD_MOUSE = 1,

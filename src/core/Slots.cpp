@@ -1,6 +1,7 @@
 #include "core/Slots.h"
 
 #include "core/AppleIOU.h"
+#include "core/CardKinds.h"
 #include "platform/Archive.h"
 
 IMPLEMENT_SERIAL(CSlots, CObject, 1)
@@ -16,14 +17,8 @@ BYTE CSlots::EmptySlot() const { return m_pIou ? m_pIou->ReadFloatingBus(0) : 0;
 BYTE CSlots::PeekRom(WORD addr) {
   CCard* pCard = CardAt((addr >> 8) & 7);
   if (!pCard) return EmptySlot();
-  switch (pCard->GetType()) {
-    case CARD_DISK2:
-    case CARD_HDD:
-    case CARD_MOUSE:
-      return pCard->ReadRom(addr);
-    default:
-      return 0;
-  }
+  const CardKind* pKind = FindCardKind(pCard->GetType());
+  return pKind && pKind->bRomPage ? pCard->ReadRom(addr) : 0;
 }
 
 void CSlots::SetDiskLedCallback(DISKLEDPROC pfnLed) {
@@ -49,7 +44,7 @@ void CSlots::OnStop() {
 BOOL CSlots::CreateCard(int nIndex, int nTypeMode) {
   if (!IsIndex(nIndex) || m_pCards[nIndex]) return FALSE;
   const int nType = nTypeMode & 0xFF;
-  if (nType < CARD_MOUSE || nType > CARD_HDD) return FALSE;
+  if (!FindCardKind(nType)) return FALSE;
   CCard* pCard = m_pfnFactory(nType);
   if (!pCard) return FALSE;
   m_pCards[nIndex] = pCard;
@@ -81,23 +76,17 @@ BOOL CSlots::ScanCards() {
   for (int i = NUM_SLOTS - 1; i >= 0; --i) {
     CCard* pCard = m_pCards[i];
     if (!pCard) continue;
-    switch (pCard->GetType()) {
-      case CARD_MOUSE:
-        if (m_nMouseSlot < 0) m_nMouseSlot = i;
-        break;
-      case CARD_DISK2:
-        pCard->SetLedCallback(nGroup, m_pfnLed);
-        nGroup = 1 - nGroup;
-        if (m_nDiskSlot < 0) m_nDiskSlot = i;
-        break;
-      case CARD_HDD:
-        pCard->SetLedCallback(nGroup, m_pfnLed);
-        nGroup = 1 - nGroup;
-        if (m_nHddSlot < 0) m_nHddSlot = i;
-        break;
-      default:
-        break;
+    const int nType = pCard->GetType();
+    const CardKind* pKind = FindCardKind(nType);
+    if (pKind && pKind->bDiskLights) {
+      pCard->SetLedCallback(nGroup, m_pfnLed);
+      nGroup = 1 - nGroup;
     }
+    // The machine's own dealings with a kind (configure the disk card, tell the screen of
+    // the mouse) go to its highest slot.
+    if (nType == CARD_MOUSE && m_nMouseSlot < 0) m_nMouseSlot = i;
+    if (nType == CARD_DISK2 && m_nDiskSlot < 0) m_nDiskSlot = i;
+    if (nType == CARD_HDD && m_nHddSlot < 0) m_nHddSlot = i;
   }
   return TRUE;
 }
@@ -111,7 +100,7 @@ void CSlots::ConfigureHddCard() {
 }
 
 // Saved order: for slots 1 to 7, the card type (4 bytes), then the card's own section.
-// A type outside CardType, a card this program cannot build, or a card record whose
+// A type no card kind has, a card this program cannot build, or a card record whose
 // type differs from its slot's is an archive error; the slots then hold the cards read
 // whole before it and are rescanned.
 void CSlots::Serialize(CArchive& ar) {
@@ -131,9 +120,9 @@ void CSlots::Serialize(CArchive& ar) {
       RemoveCard(i);
       int nType;
       ar >> nType;
-      // A type outside 1 to 4 has no section this program could read: the slot stays
+      // A number that is no card kind has no section this program could read: the slot stays
       // empty and nothing more is read for it.
-      if (nType < CARD_MOUSE || nType > CARD_HDD) continue;
+      if (!FindCardKind(nType)) continue;
       if (!CreateCard(i, nType)) throw CArchiveException(CArchiveException::badClass);
       try {
         m_pCards[i]->Serialize(ar);

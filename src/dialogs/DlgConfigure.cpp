@@ -1,6 +1,7 @@
 #include "dialogs/DlgConfigure.h"
 
 #include "core/AppleClock.h"
+#include "core/CardKinds.h"
 #include "dialogs/DlgColor.h"
 #include "input/DIKeyboard.h"
 #include "platform/Button.h"
@@ -16,6 +17,27 @@ DialogItem Item(ControlKind kind, UINT id, const char* text, int x, int y, int c
   return {kind, id, text, {x, y, cx, cy}, style};
 }
 
+// A slot list offers "Empty" and then the kinds shown in the panel, in table order.
+int KindAtIndex(int nIndex) {
+  if (nIndex == 0) return CARD_EMPTY;
+  int i = 0;
+  for (const CardKind& kind : CardKinds())
+    if (kind.bInPanel && ++i == nIndex) return kind.nType;
+  return -1;
+}
+
+// The list index of a kind; -1 for a kind the panel does not offer.
+int IndexOfKind(int nType) {
+  if (nType == CARD_EMPTY) return 0;
+  int i = 0;
+  for (const CardKind& kind : CardKinds()) {
+    if (!kind.bInPanel) continue;
+    ++i;
+    if (kind.nType == nType) return i;
+  }
+  return -1;
+}
+
 std::vector<DialogItem> ConfigureItems() {
   using K = ControlKind;
   std::vector<DialogItem> v;
@@ -25,7 +47,9 @@ std::vector<DialogItem> ConfigureItems() {
     static const char* kLabels[7] = {"Slot 1", "Slot 2", "Slot 3", "Slot 4", "Slot 5", "Slot 6", "Slot 7"};
     v.push_back(Item(K::Static, IDC_STATIC, kLabels[s], 13, y + 2, 24, 8));
     DialogItem list = Item(K::ComboBox, CDlgConfigure::IDC_SLOT1 + s, "", 40, y, 64, 60);
-    list.items = {"Empty", "Mouse Interface", "Apple Disk II", "Mocking B./Phasor"};
+    list.items = {"Empty"};
+    for (const CardKind& kind : CardKinds())
+      if (kind.bInPanel) list.items.emplace_back(kind.pszName);
     v.push_back(list);
     v.push_back(Item(K::PushButton, CDlgConfigure::IDC_SETUP1 + s, "Setup", 107, y, 26, 13));
   }
@@ -99,7 +123,7 @@ BOOL CDlgConfigure::OnInitDialog() {
   for (int s = 0; s < NUM_SLOTS; ++s) {
     CCard* pCard = slots.GetCard(s);
     m_pPendingCard[s] = pCard;
-    SlotList(s)->SetCurSel(pCard ? pCard->GetType() : CARD_EMPTY);
+    SlotList(s)->SetCurSel(IndexOfKind(pCard ? pCard->GetType() : CARD_EMPTY));
     SetupButton(s)->EnableWindow(pCard != nullptr);
     SlotList(s)->EnableWindow(bPowerOff);
   }
@@ -187,7 +211,7 @@ BOOL CDlgConfigure::OnCommand(UINT nID, UINT nCode) {
 void CDlgConfigure::OnSlotChange(UINT nID) {
   if (nID < IDC_SLOT1 || nID >= IDC_SLOT1 + NUM_SLOTS) return;
   const int s = static_cast<int>(nID - IDC_SLOT1);
-  const int t = SlotList(s)->GetCurSel();
+  const int t = KindAtIndex(SlotList(s)->GetCurSel());
   CCard*& pPending = m_pPendingCard[s];
   if (pPending && pPending->GetType() == t) {
     SetupButton(s)->EnableWindow(TRUE);
@@ -201,20 +225,12 @@ void CDlgConfigure::OnSlotChange(UINT nID) {
     SetupButton(s)->EnableWindow(TRUE);
     return;
   }
-  switch (t) {
-    case CARD_EMPTY:
-      SetupButton(s)->EnableWindow(FALSE);
-      break;
-    case CARD_MOUSE:
-    case CARD_DISK2:
-    case CARD_PHASOR:
-    case CARD_HDD:
-      pPending = CreateCardOfType(t);
-      // A card this program cannot build leaves the slot empty.
-      SetupButton(s)->EnableWindow(pPending != nullptr);
-      break;
-    default:
-      break;
+  if (t == CARD_EMPTY) {
+    SetupButton(s)->EnableWindow(FALSE);
+  } else if (FindCardKind(t)) {
+    pPending = CreateCardOfType(t);
+    // A card this program cannot build leaves the slot empty.
+    SetupButton(s)->EnableWindow(pPending != nullptr);
   }
 }
 

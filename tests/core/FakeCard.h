@@ -2,10 +2,12 @@
 // one field of its own after the card header.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/Card.h"
+#include "core/CardKinds.h"
 #include "platform/Archive.h"
 
 class CFakeCard : public CCard {
@@ -57,3 +59,10 @@ class CFakeCard : public CCard {
 
 // A factory that builds fake cards of any CardType.
 inline CCard* CreateFakeCard(int nType) { return new CFakeCard(nType); }
+
+// A card type number no kind has: one past the highest in the table.
+inline int UnknownCardType() {
+  int n = CARD_EMPTY;
+  for (const CardKind& kind : CardKinds()) n = std::max(n, kind.nType);
+  return n + 1;
+}

@@ -115,7 +115,8 @@ TEST_F(SlotsTest, CreateCardByTypeAndMode) {
 
   struct Case {
     int nIndex, nTypeMode;
-  } refused[] = {{0, CARD_EMPTY}, {0, 5}, {0, -1}, {0, 0x1FF}, {-1, CARD_DISK2}, {7, CARD_DISK2}};
+  } refused[] = {{0, CARD_EMPTY}, {0, UnknownCardType()}, {0, -1},
+                 {0, 0x1FF},      {-1, CARD_DISK2},       {7, CARD_DISK2}};
   for (const Case& c : refused)
     EXPECT_FALSE(slots.CreateCard(c.nIndex, c.nTypeMode)) << c.nIndex << " " << c.nTypeMode;
   EXPECT_EQ(slots.GetCard(0), nullptr);
@@ -301,11 +302,11 @@ TEST_F(SlotsTest, MalformedCardRecordsAreArchiveErrors) {
   }
 }
 
-// A type outside 1 to 4 leaves its slot empty and nothing more is read for it: the next
+// A number that is no card kind leaves its slot empty and nothing more is read for it: the next
 // four bytes are the next slot's type. Stored again, the slot holds a 0.
 TEST_F(SlotsTest, UnknownCardTypeLeavesTheSlotEmptyAndReadsNothingMoreForIt) {
   std::vector<BYTE> v;
-  PutInt(v, 5);
+  PutInt(v, UnknownCardType());
   PutInt(v, -1);
   PutInt(v, CARD_DISK2 + 256);  // a mode in the high bits
   PutCard(v, CARD_PHASOR, CARD_PHASOR, 2);

@@ -1,5 +1,6 @@
 #include "cards/DiskInterface.h"
 
+#include "cards/CycleTimer.h"
 #include "platform/Archive.h"
 
 IMPLEMENT_SERIAL(CDiskInterface, CCard, 1)
@@ -121,26 +122,16 @@ void CDiskInterface::SelectDrive(int nDrive) {
 }
 
 void CDiskInterface::Update(int nCycles) {
+  // At MOTOR_ON_CYCLES or WRITE_LED_CYCLES a timer is held (motor on, latch writing); it
+  // counts down once released.
   bool bNotify = false;
-  if (m_nMotorTimer != 0 && m_nMotorTimer != MOTOR_ON_CYCLES) {
-    if (m_nMotorTimer <= nCycles) {
-      m_nMotorTimer = 0;
-      m_nWriteTimer = 0;
-      m_pDrive[m_nCurDrive]->SetMotor(FALSE);
-      EndFullSpeed();
-      bNotify = true;
-    } else {
-      m_nMotorTimer -= nCycles;
-    }
+  if (m_nMotorTimer != MOTOR_ON_CYCLES && CountDownCycles(m_nMotorTimer, nCycles)) {
+    m_nWriteTimer = 0;
+    m_pDrive[m_nCurDrive]->SetMotor(FALSE);
+    EndFullSpeed();
+    bNotify = true;
   }
-  if (m_nWriteTimer != 0 && m_nWriteTimer != WRITE_LED_CYCLES) {
-    if (m_nWriteTimer <= nCycles) {
-      m_nWriteTimer = 0;
-      bNotify = true;
-    } else {
-      m_nWriteTimer -= nCycles;
-    }
-  }
+  if (m_nWriteTimer != WRITE_LED_CYCLES && CountDownCycles(m_nWriteTimer, nCycles)) bNotify = true;
   if (bNotify) NotifyLed();
 }
 

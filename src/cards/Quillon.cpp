@@ -1,5 +1,6 @@
 #include "cards/Quillon.h"
 
+#include "cards/CycleTimer.h"
 #include "platform/Archive.h"
 
 IMPLEMENT_SERIAL(CQuillon, CCard, 1)
@@ -38,23 +39,11 @@ int CQuillon::GetLedState() const {
 
 void CQuillon::Update(int nCycles) {
   bool bChanged = false;
-  if (m_nBusyTimer != 0) {
-    if (m_nBusyTimer <= nCycles) {
-      m_nBusyTimer = 0;
-      m_nWriteTimer = 0;
-      bChanged = true;
-    } else {
-      m_nBusyTimer -= nCycles;
-    }
+  if (CountDownCycles(m_nBusyTimer, nCycles)) {
+    m_nWriteTimer = 0;
+    bChanged = true;
   }
-  if (m_nWriteTimer != 0) {
-    if (m_nWriteTimer <= nCycles) {
-      m_nWriteTimer = 0;
-      bChanged = true;
-    } else {
-      m_nWriteTimer -= nCycles;
-    }
-  }
+  if (CountDownCycles(m_nWriteTimer, nCycles)) bChanged = true;
   if (bChanged) NotifyLed();
 }
 

@@ -65,22 +65,13 @@ void CDIKeyboard::SetRepeat(int nRepeat, int nDelay) {
   m_nDelay = std::clamp(nDelay, MIN_DELAY, MAX_DELAY);
 }
 
-BOOL CDIKeyboard::RegisterKeyboard(DWORD dwFlags, HWND hWndTarget) const {
-  const RAWINPUTDEVICE device{HID_USAGE_PAGE_GENERIC, HID_USAGE_GENERIC_KEYBOARD, dwFlags, hWndTarget};
-  return RegisterRawInputDevices(&device, 1, sizeof device);
-}
-
-void CDIKeyboard::Post(UINT message, WPARAM wParam) const {
-  PostMessage(m_hWnd, message, wParam, reinterpret_cast<LPARAM>(this));
-}
-
 BOOL CDIKeyboard::OnStart() {
   // Edges recorded while capture was off are not this capture's.
   m_nEdgeTail.store(m_nEdgeHead.load(std::memory_order_acquire), std::memory_order_release);
   m_bPressReported = FALSE;
   m_bPressInFlight = false;
-  if (!RegisterKeyboard(RIDEV_NOLEGACY, m_hWnd)) return FALSE;
-  Post(UM_INPUTCAPTURE, TRUE);
+  if (!RegisterCapture(HID_USAGE_GENERIC_KEYBOARD, RIDEV_NOLEGACY, m_hWnd)) return FALSE;
+  PostCapture(m_hWnd, UM_INPUTCAPTURE, TRUE, this);
   return TRUE;
 }
 
@@ -99,8 +90,8 @@ DWORD CDIKeyboard::NextTimeout() {
 }
 
 void CDIKeyboard::OnExit() {
-  Post(UM_INPUTCAPTURE, FALSE);
-  RegisterKeyboard(RIDEV_REMOVE, nullptr);
+  PostCapture(m_hWnd, UM_INPUTCAPTURE, FALSE, this);
+  RegisterCapture(HID_USAGE_GENERIC_KEYBOARD, RIDEV_REMOVE, nullptr);
   for (auto& state : m_byKeyState) state.store(0, std::memory_order_relaxed);
   m_bPressInFlight = false;
   std::fill(std::begin(m_byReported), std::end(m_byReported), 0);
@@ -145,7 +136,7 @@ BOOL CDIKeyboard::TakeEdges() {
     WPARAM wParam = edge.nKey;
     if (edge.byFlags & EDGE_CTRL) wParam |= KEYDOWN_CTRL;
     if (edge.byFlags & EDGE_SHIFT) wParam |= KEYDOWN_SHIFT;
-    Post(UM_KEYDOWN, wParam);
+    PostCapture(m_hWnd, UM_KEYDOWN, wParam, this);
     m_nScanPos = edge.nKey;
     if (bTypes) {
       m_dwLastPress = dwNow;
@@ -175,7 +166,7 @@ void CDIKeyboard::RepeatKey() {
   for (int n = 0; n < 256; ++n) {
     ++nKey;  // wraps from 255 to 0; m_nScanPos itself comes last
     if ((m_byReported[nKey] & 0x80) && (g_byKeyTable[nKey] & 0x80)) {
-      Post(UM_KEYREPEAT, nKey);
+      PostCapture(m_hWnd, UM_KEYREPEAT, nKey, this);
       m_nScanPos = nKey;
       return;
     }

@@ -109,8 +109,6 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   void RepeatKey();
 
   BOOL IsDown(BYTE nKey) const { return (m_byKeyState[nKey].load(std::memory_order_relaxed) & 0x80) != 0; }
-  BOOL RegisterKeyboard(DWORD dwFlags, HWND hWndTarget) const;
-  void Post(UINT message, WPARAM wParam) const;
 
   std::atomic<BYTE> m_byKeyState[256] = {};  // bit 7 = down; all 0 while capture is off
   BYTE m_byReported[256] = {};               // state as last reported; keyboard thread only

@@ -51,18 +51,9 @@ BOOL CDIMouse::Step(DWORD dwTimeout) {
   }
 }
 
-BOOL CDIMouse::RegisterMouse(DWORD dwFlags, HWND hWndTarget) const {
-  const RAWINPUTDEVICE device{HID_USAGE_PAGE_GENERIC, HID_USAGE_GENERIC_MOUSE, dwFlags, hWndTarget};
-  return RegisterRawInputDevices(&device, 1, sizeof device);
-}
-
-void CDIMouse::Post(UINT message, WPARAM wParam) const {
-  PostMessage(m_hWnd, message, wParam, reinterpret_cast<LPARAM>(this));
-}
-
 BOOL CDIMouse::OnStart() {
-  if (!RegisterMouse(RIDEV_NOLEGACY | RIDEV_CAPTUREMOUSE, m_hWnd)) return FALSE;
-  Post(UM_INPUTCAPTURE, TRUE);
+  if (!RegisterCapture(HID_USAGE_GENERIC_MOUSE, RIDEV_NOLEGACY | RIDEV_CAPTUREMOUSE, m_hWnd)) return FALSE;
+  PostCapture(m_hWnd, UM_INPUTCAPTURE, TRUE, this);
   return TRUE;
 }
 
@@ -72,8 +63,8 @@ void CDIMouse::Run() {
 }
 
 void CDIMouse::OnExit() {
-  Post(UM_INPUTCAPTURE, FALSE);
-  RegisterMouse(RIDEV_REMOVE, nullptr);
+  PostCapture(m_hWnd, UM_INPUTCAPTURE, FALSE, this);
+  RegisterCapture(HID_USAGE_GENERIC_MOUSE, RIDEV_REMOVE, nullptr);
   // The position and the ranges stay.
   CLockMgr<CCSWrapper> guard(m_lock);
   m_bLeftButton = 0;

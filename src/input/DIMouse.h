@@ -103,9 +103,6 @@ class CDIMouse : public CCustomThread {
   void Run() override;
   void OnExit() override;
 
-  BOOL RegisterMouse(DWORD dwFlags, HWND hWndTarget) const;
-  void Post(UINT message, WPARAM wParam) const;
-
   CEvent m_hMouseEvent;  // auto-reset; signalled by every raw record
 
  private:

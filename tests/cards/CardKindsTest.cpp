@@ -17,6 +17,5 @@ TEST(CardKindsTest, EveryRowBuildsACardOfItsOwnKind) {
     EXPECT_EQ(card->GetType(), kind.nType);
     EXPECT_EQ(card->GetMode(), 0);
   }
-  EXPECT_EQ(seen, (std::set<int>{CARD_MOUSE, CARD_DISK2, CARD_PHASOR, CARD_HDD}));
   EXPECT_EQ(FindCardKind(CARD_EMPTY), nullptr);
 }

@@ -295,184 +295,236 @@ void CTestControl::OnPass(CSdlHost& host, CFrameWnd* pFrame) {
   if (const int ms = m_nStallMs.exchange(0)) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The requests served on the user-interface thread.
-std::string CTestControl::Do(CSdlHost& host, CFrameWnd* pFrame, const std::vector<std::string>& w) {
-  const std::string& c = w[0];
-  CAppleClock* pMachine = g_pAppleClock;
-  auto* pMain = dynamic_cast<CMainFrame*>(pFrame);
+std::string CTestControl::DoCommand(const Request& r) {
+  const std::vector<std::string>& w = r.w;
+  CFrameWnd* pFrame = r.pFrame;
+  long a = 0;
+  if (w.size() != 2 || !ParseNumber(w[1], &a) || a <= 0) return "err usage: command <id>";
+  pFrame->PostMessage(WM_COMMAND, static_cast<WPARAM>(a), 0);
+  return "ok";
+}
+
+std::string CTestControl::DoStall(const Request& r) {
+  const std::vector<std::string>& w = r.w;
+  long a = 0;
+  if (w.size() != 2 || !ParseNumber(w[1], &a) || a < 1 || a > 5000) return "err usage: stall <ms>";
+  m_nStallMs = static_cast<int>(a);
+  return "ok";
+}
+
+std::string CTestControl::DoCycles(const Request& r) {
+  CAppleClock* pMachine = r.pMachine;
+  CParked parked(*pMachine);
+  return "ok " + std::to_string(pMachine->GetCycles());
+}
+
+std::string CTestControl::DoPc(const Request& r) {
+  CAppleClock* pMachine = r.pMachine;
+  CParked parked(*pMachine);
+  return "ok " + Hex(pMachine->m_cpu.GetPC());
+}
+
+std::string CTestControl::DoPeek(const Request& r) {
+  const std::vector<std::string>& w = r.w;
+  CAppleClock* pMachine = r.pMachine;
   long a = 0, b = 0;
-  if (c == "command") {
-    if (w.size() != 2 || !ParseNumber(w[1], &a) || a <= 0) return "err usage: command <id>";
-    pFrame->PostMessage(WM_COMMAND, static_cast<WPARAM>(a), 0);
-    return "ok";
+  if (w.size() != 3 || !ParseNumber(w[1], &a, 16) || !ParseNumber(w[2], &b) || a < 0 || b < 1 ||
+      a + b > 0x10000)
+    return "err usage: peek <hex address> <count>";
+  CParked parked(*pMachine);
+  std::string s = "ok ";
+  for (long i = 0; i < b; ++i) {
+    char buf[3];
+    std::snprintf(buf, sizeof buf, "%02x", pMachine->m_iou.PeekCode(static_cast<WORD>(a + i)));
+    s += buf;
   }
-  if (c == "stall") {
-    if (w.size() != 2 || !ParseNumber(w[1], &a) || a < 1 || a > 5000) return "err usage: stall <ms>";
-    m_nStallMs = static_cast<int>(a);
-    return "ok";
+  return s;
+}
+
+std::string CTestControl::DoPoke(const Request& r) {
+  const std::vector<std::string>& w = r.w;
+  CAppleClock* pMachine = r.pMachine;
+  long a = 0;
+  // Writes RAM as the processor would (main memory below $C000 unless switched).
+  if (w.size() != 3 || !ParseNumber(w[1], &a, 16) || a < 0 || w[2].size() % 2 ||
+      a + static_cast<long>(w[2].size() / 2) > 0xC000)
+    return "err usage: poke <hex address below c000> <hex bytes>";
+  CParked parked(*pMachine);
+  for (std::size_t i = 0; i < w[2].size() / 2; ++i) {
+    long v = 0;
+    if (!ParseNumber(w[2].substr(2 * i, 2), &v, 16)) return "err bad byte";
+    pMachine->m_iou.WriteByte(static_cast<WORD>(a + static_cast<long>(i)), static_cast<BYTE>(v));
   }
-  if (!pMachine || !pMain) return "err no machine";
-  if (c == "cycles") {
-    CParked parked(*pMachine);
-    return "ok " + std::to_string(pMachine->GetCycles());
-  }
-  if (c == "pc") {
-    CParked parked(*pMachine);
-    return "ok " + Hex(pMachine->m_cpu.GetPC());
-  }
-  if (c == "peek") {
-    if (w.size() != 3 || !ParseNumber(w[1], &a, 16) || !ParseNumber(w[2], &b) || a < 0 || b < 1 ||
-        a + b > 0x10000)
-      return "err usage: peek <hex address> <count>";
-    CParked parked(*pMachine);
-    std::string s = "ok ";
-    for (long i = 0; i < b; ++i) {
-      char buf[3];
-      std::snprintf(buf, sizeof buf, "%02x", pMachine->m_iou.PeekCode(static_cast<WORD>(a + i)));
-      s += buf;
-    }
-    return s;
-  }
-  if (c == "poke") {
-    // Writes RAM as the processor would (main memory below $C000 unless switched).
-    if (w.size() != 3 || !ParseNumber(w[1], &a, 16) || a < 0 || w[2].size() % 2 ||
-        a + static_cast<long>(w[2].size() / 2) > 0xC000)
-      return "err usage: poke <hex address below c000> <hex bytes>";
-    CParked parked(*pMachine);
-    for (std::size_t i = 0; i < w[2].size() / 2; ++i) {
-      long v = 0;
-      if (!ParseNumber(w[2].substr(2 * i, 2), &v, 16)) return "err bad byte";
-      pMachine->m_iou.WriteByte(static_cast<WORD>(a + static_cast<long>(i)), static_cast<BYTE>(v));
-    }
-    return "ok";
-  }
-  if (c == "jump") {
-    if (w.size() != 2 || !ParseNumber(w[1], &a, 16) || a < 0 || a > 0xFFFF)
-      return "err usage: jump <hex address>";
-    CParked parked(*pMachine);
-    pMachine->m_cpu.m_wPC = static_cast<WORD>(a);
-    return "ok";
-  }
-  if (c == "slot-remove") {
-    // Empties slot n (1-7) while the machine is off.
-    if (w.size() != 2 || !ParseNumber(w[1], &a) || a < 1 || a > 7) return "err usage: slot-remove <1-7>";
-    if (pMachine->GetState() != MACHINE_POWER_OFF) return "err machine is on";
-    pMachine->m_slots.RemoveCard(static_cast<int>(a - 1));
-    pMachine->m_slots.ScanCards();
-    return "ok";
-  }
-  if (c == "frame") {
-    // The beam's frame as one hex digit per sub-pixel (phase bits), after the all-text flag.
-    CScreen* pScreen = pMachine->m_pScreen;
-    if (!pScreen) return "err no screen";
-    const CVideoBeam& beam = pScreen->GetBeam();
-    std::string s = "ok ";
-    s += beam.IsFrameAllText() ? '1' : '0';
+  return "ok";
+}
+
+std::string CTestControl::DoJump(const Request& r) {
+  const std::vector<std::string>& w = r.w;
+  CAppleClock* pMachine = r.pMachine;
+  long a = 0;
+  if (w.size() != 2 || !ParseNumber(w[1], &a, 16) || a < 0 || a > 0xFFFF)
+    return "err usage: jump <hex address>";
+  CParked parked(*pMachine);
+  pMachine->m_cpu.m_wPC = static_cast<WORD>(a);
+  return "ok";
+}
+
+std::string CTestControl::DoSlotRemove(const Request& r) {
+  const std::vector<std::string>& w = r.w;
+  CAppleClock* pMachine = r.pMachine;
+  long a = 0;
+  // Empties slot n (1-7) while the machine is off.
+  if (w.size() != 2 || !ParseNumber(w[1], &a) || a < 1 || a > 7) return "err usage: slot-remove <1-7>";
+  if (pMachine->GetState() != MACHINE_POWER_OFF) return "err machine is on";
+  pMachine->m_slots.RemoveCard(static_cast<int>(a - 1));
+  pMachine->m_slots.ScanCards();
+  return "ok";
+}
+
+std::string CTestControl::DoFrame(const Request& r) {
+  CAppleClock* pMachine = r.pMachine;
+  // The beam's frame as one hex digit per sub-pixel (phase bits), after the all-text flag.
+  CScreen* pScreen = pMachine->m_pScreen;
+  if (!pScreen) return "err no screen";
+  const CVideoBeam& beam = pScreen->GetBeam();
+  std::string s = "ok ";
+  s += beam.IsFrameAllText() ? '1' : '0';
+  s += ' ';
+  s.reserve(s.size() + FRAME_WIDTH * FRAME_HEIGHT);
+  static const char kDigits[] = "0123456789abcdef";
+  for (int y = 0; y < FRAME_HEIGHT; ++y)
+    for (int x = 0; x < FRAME_WIDTH; ++x) s += kDigits[beam.GetFrameByte(y, x) & 15];
+  return s;
+}
+
+std::string CTestControl::DoMonitor(const Request& r) {
+  CAppleClock* pMachine = r.pMachine;
+  CScreen* pScreen = pMachine->m_pScreen;
+  if (!pScreen) return "err no screen";
+  std::string s = "ok " + std::to_string(pScreen->GetMonitorType()) + " " +
+                  (pScreen->GetScanLine() ? "1" : "0") + " " + Hex(pScreen->GetHSB()) + " " +
+                  Hex(pScreen->GetMonoColor()) + " " + Hex(pScreen->GetGreenColor());
+  for (int i = 0; i < CMonitor::PALETTE_SIZE; ++i) {
     s += ' ';
-    s.reserve(s.size() + FRAME_WIDTH * FRAME_HEIGHT);
-    static const char kDigits[] = "0123456789abcdef";
-    for (int y = 0; y < FRAME_HEIGHT; ++y)
-      for (int x = 0; x < FRAME_WIDTH; ++x) s += kDigits[beam.GetFrameByte(y, x) & 15];
-    return s;
+    s += Hex(pScreen->GetCustomPalette()[i]);
   }
-  if (c == "monitor") {
-    CScreen* pScreen = pMachine->m_pScreen;
-    if (!pScreen) return "err no screen";
-    std::string s = "ok " + std::to_string(pScreen->GetMonitorType()) + " " +
-                    (pScreen->GetScanLine() ? "1" : "0") + " " + Hex(pScreen->GetHSB()) + " " +
-                    Hex(pScreen->GetMonoColor()) + " " + Hex(pScreen->GetGreenColor());
-    for (int i = 0; i < CMonitor::PALETTE_SIZE; ++i) {
-      s += ' ';
-      s += Hex(pScreen->GetCustomPalette()[i]);
-    }
-    return s;
-  }
-  if (c == "dialogs") {
-    // The open modal windows, outermost first, separated by " | ": X window id, template id
-    // (0: a common dialog or message box), x y cx cy of the window on the screen, then each
-    // control as ";id,kind,left,top,right,bottom,enabled,state" (window pixels; spaces in
-    // the state become '_').
-    std::string s = "ok";
-    bool bFirst = true;
-    for (const SdlDialogInfo& d : GetSdlDialogs()) {
-      SDL_SysWMinfo info;
-      SDL_VERSION(&info.version);
-      unsigned long xid = 0;
-      if (SDL_GetWindowWMInfo(d.pWindow, &info) && info.subsystem == SDL_SYSWM_X11)
-        xid = static_cast<unsigned long>(info.info.x11.window);
-      int x = 0, y = 0, cx = 0, cy = 0;
-      SDL_GetWindowPosition(d.pWindow, &x, &y);
-      SDL_GetWindowSize(d.pWindow, &cx, &cy);
-      s += bFirst ? " " : " | ";
-      bFirst = false;
-      s += std::to_string(xid) + " " + std::to_string(d.nTemplate) + " " + std::to_string(x) + " " +
-           std::to_string(y) + " " + std::to_string(cx) + " " + std::to_string(cy);
-      for (const SdlDialogControl& ctl : d.controls) {
-        std::string state = ctl.state;
-        for (char& ch : state)
-          if (ch == ' ' || ch == '|' || ch == ';') ch = '_';
-        // Appended piece by piece (g++ 12 at -O3 warns falsely on a chain of additions).
-        std::ostringstream one;
-        one << ';' << ctl.nID << ',' << ctl.nKind << ',' << ctl.rc.left << ',' << ctl.rc.top << ','
-            << ctl.rc.right << ',' << ctl.rc.bottom << ',' << (ctl.bEnabled ? 1 : 0) << ',' << state;
-        s += one.str();
-      }
-    }
-    return s;
-  }
-  if (c == "window") {
-    // X window id, full screen flag, the SDL window's size, and where the picture lies in it.
-    SDL_Window* pWindow = host.GetWindow();
+  return s;
+}
+
+std::string CTestControl::DoDialogs(const Request&) {
+  // The open modal windows, outermost first, separated by " | ": X window id, template id
+  // (0: a common dialog or message box), x y cx cy of the window on the screen, then each
+  // control as ";id,kind,left,top,right,bottom,enabled,state" (window pixels; spaces in
+  // the state become '_').
+  std::string s = "ok";
+  bool bFirst = true;
+  for (const SdlDialogInfo& d : GetSdlDialogs()) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     unsigned long xid = 0;
-    if (SDL_GetWindowWMInfo(pWindow, &info) && info.subsystem == SDL_SYSWM_X11)
+    if (SDL_GetWindowWMInfo(d.pWindow, &info) && info.subsystem == SDL_SYSWM_X11)
       xid = static_cast<unsigned long>(info.info.x11.window);
-    int cx = 0, cy = 0;
-    SDL_GetWindowSize(pWindow, &cx, &cy);
-    const bool bFull = (SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN) != 0;
-    RECT pane = {}, outer = {};
-    CWnd* pPane = pFrame->GetMainPane();
-    if (pPane) ::GetClientRectOnScreen(pPane, &pane);
-    pFrame->GetWindowRect(&outer);
-    long x = pane.left - outer.left, y = pane.top - outer.top, pw = pane.right - pane.left,
-         ph = pane.bottom - pane.top;
-    if (bFull && pMain) {
-      // The picture's rectangle on the screen, scaled to the window as the host draws it.
-      const RECT pic = pMain->m_wndScreen.GetPictureRect();
-      const long sx = std::max(GetSystemMetrics(SM_CXSCREEN), 1),
-                 sy = std::max(GetSystemMetrics(SM_CYSCREEN), 1);
-      x = pic.left * cx / sx;
-      y = pic.top * cy / sy;
-      pw = pic.right * cx / sx - x;
-      ph = pic.bottom * cy / sy - y;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    SDL_GetWindowPosition(d.pWindow, &x, &y);
+    SDL_GetWindowSize(d.pWindow, &cx, &cy);
+    s += bFirst ? " " : " | ";
+    bFirst = false;
+    s += std::to_string(xid) + " " + std::to_string(d.nTemplate) + " " + std::to_string(x) + " " +
+         std::to_string(y) + " " + std::to_string(cx) + " " + std::to_string(cy);
+    for (const SdlDialogControl& ctl : d.controls) {
+      std::string state = ctl.state;
+      for (char& ch : state)
+        if (ch == ' ' || ch == '|' || ch == ';') ch = '_';
+      // Appended piece by piece (g++ 12 at -O3 warns falsely on a chain of additions).
+      std::ostringstream one;
+      one << ';' << ctl.nID << ',' << ctl.nKind << ',' << ctl.rc.left << ',' << ctl.rc.top << ','
+          << ctl.rc.right << ',' << ctl.rc.bottom << ',' << (ctl.bEnabled ? 1 : 0) << ',' << state;
+      s += one.str();
     }
-    std::ostringstream out;
-    out << "ok " << xid << " " << (bFull ? 1 : 0) << " " << cx << " " << cy << " " << x << " " << y << " "
-        << pw << " " << ph << " " << (pMain->m_b2xMode ? 1 : 0);
-    return out.str();
   }
-  if (c == "joystick") {
-    // joystick attach | axis <i> <-32768..32767> | button <i> <0|1> | detach
-    if (w.size() >= 2 && w[1] == "attach") return AttachJoystick();
-    auto* pJoy = static_cast<SDL_Joystick*>(m_pJoystick);
-    if (!pJoy) return "err no joystick";
-    if (w.size() == 4 && w[1] == "axis" && ParseNumber(w[2], &a) && ParseNumber(w[3], &b))
-      return SDL_JoystickSetVirtualAxis(pJoy, static_cast<int>(a), static_cast<Sint16>(b)) == 0
-                 ? "ok"
-                 : std::string("err ") + SDL_GetError();
-    if (w.size() == 4 && w[1] == "button" && ParseNumber(w[2], &a) && ParseNumber(w[3], &b))
-      return SDL_JoystickSetVirtualButton(pJoy, static_cast<int>(a), static_cast<Uint8>(b ? 1 : 0)) == 0
-                 ? "ok"
-                 : std::string("err ") + SDL_GetError();
-    if (w.size() == 2 && w[1] == "detach") {
-      SDL_JoystickClose(pJoy);
-      SDL_JoystickDetachVirtual(m_nJoystick);
-      m_pJoystick = nullptr;
-      m_nJoystick = -1;
-      return "ok";
-    }
-    return "err usage: joystick attach | axis <i> <v> | button <i> <0|1> | detach";
+  return s;
+}
+
+std::string CTestControl::DoWindow(const Request& r) {
+  CSdlHost& host = r.host;
+  CFrameWnd* pFrame = r.pFrame;
+  CMainFrame* pMain = r.pMain;
+  // X window id, full screen flag, the SDL window's size, and where the picture lies in it.
+  SDL_Window* pWindow = host.GetWindow();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  unsigned long xid = 0;
+  if (SDL_GetWindowWMInfo(pWindow, &info) && info.subsystem == SDL_SYSWM_X11)
+    xid = static_cast<unsigned long>(info.info.x11.window);
+  int cx = 0, cy = 0;
+  SDL_GetWindowSize(pWindow, &cx, &cy);
+  const bool bFull = (SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+  RECT pane = {}, outer = {};
+  CWnd* pPane = pFrame->GetMainPane();
+  if (pPane) ::GetClientRectOnScreen(pPane, &pane);
+  pFrame->GetWindowRect(&outer);
+  long x = pane.left - outer.left, y = pane.top - outer.top, pw = pane.right - pane.left,
+       ph = pane.bottom - pane.top;
+  if (bFull && pMain) {
+    // The picture's rectangle on the screen, scaled to the window as the host draws it.
+    const RECT pic = pMain->m_wndScreen.GetPictureRect();
+    const long sx = std::max(GetSystemMetrics(SM_CXSCREEN), 1),
+               sy = std::max(GetSystemMetrics(SM_CYSCREEN), 1);
+    x = pic.left * cx / sx;
+    y = pic.top * cy / sy;
+    pw = pic.right * cx / sx - x;
+    ph = pic.bottom * cy / sy - y;
   }
-  return "err unknown request " + c;
+  std::ostringstream out;
+  out << "ok " << xid << " " << (bFull ? 1 : 0) << " " << cx << " " << cy << " " << x << " " << y << " " << pw
+      << " " << ph << " " << (pMain->m_b2xMode ? 1 : 0);
+  return out.str();
+}
+
+std::string CTestControl::DoJoystick(const Request& r) {
+  const std::vector<std::string>& w = r.w;
+  long a = 0, b = 0;
+  // joystick attach | axis <i> <-32768..32767> | button <i> <0|1> | detach
+  if (w.size() >= 2 && w[1] == "attach") return AttachJoystick();
+  auto* pJoy = static_cast<SDL_Joystick*>(m_pJoystick);
+  if (!pJoy) return "err no joystick";
+  if (w.size() == 4 && w[1] == "axis" && ParseNumber(w[2], &a) && ParseNumber(w[3], &b))
+    return SDL_JoystickSetVirtualAxis(pJoy, static_cast<int>(a), static_cast<Sint16>(b)) == 0
+               ? "ok"
+               : std::string("err ") + SDL_GetError();
+  if (w.size() == 4 && w[1] == "button" && ParseNumber(w[2], &a) && ParseNumber(w[3], &b))
+    return SDL_JoystickSetVirtualButton(pJoy, static_cast<int>(a), static_cast<Uint8>(b ? 1 : 0)) == 0
+               ? "ok"
+               : std::string("err ") + SDL_GetError();
+  if (w.size() == 2 && w[1] == "detach") {
+    SDL_JoystickClose(pJoy);
+    SDL_JoystickDetachVirtual(m_nJoystick);
+    m_pJoystick = nullptr;
+    m_nJoystick = -1;
+    return "ok";
+  }
+  return "err usage: joystick attach | axis <i> <v> | button <i> <0|1> | detach";
+}
+
+// The requests served on the user-interface thread; those marked need the machine and
+// its main frame.
+const CTestControl::RequestKind CTestControl::s_requests[] = {
+    {"command", false, &CTestControl::DoCommand},  {"stall", false, &CTestControl::DoStall},
+    {"cycles", true, &CTestControl::DoCycles},     {"pc", true, &CTestControl::DoPc},
+    {"peek", true, &CTestControl::DoPeek},         {"poke", true, &CTestControl::DoPoke},
+    {"jump", true, &CTestControl::DoJump},         {"slot-remove", true, &CTestControl::DoSlotRemove},
+    {"frame", true, &CTestControl::DoFrame},       {"monitor", true, &CTestControl::DoMonitor},
+    {"dialogs", true, &CTestControl::DoDialogs},   {"window", true, &CTestControl::DoWindow},
+    {"joystick", true, &CTestControl::DoJoystick},
+};
+
+std::string CTestControl::Do(CSdlHost& host, CFrameWnd* pFrame, const std::vector<std::string>& w) {
+  const Request r{host, pFrame, g_pAppleClock, dynamic_cast<CMainFrame*>(pFrame), w};
+  for (const RequestKind& kind : s_requests) {
+    if (w[0] != kind.pszName) continue;
+    if (kind.bNeedsMachine && (!r.pMachine || !r.pMain)) return "err no machine";
+    return (this->*kind.pfnDo)(r);
+  }
+  if (!r.pMachine || !r.pMain) return "err no machine";
+  return "err unknown request " + w[0];
 }

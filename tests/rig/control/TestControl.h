@@ -24,6 +24,9 @@
 #include "platform/MessageBox.h"
 #include "platform/sdl/SdlHost.h"
 
+class CAppleClock;
+class CMainFrame;
+
 class CTestControl final : public ISdlHostObserver {
  public:
   explicit CTestControl(std::string socketPath);
@@ -58,6 +61,34 @@ class CTestControl final : public ISdlHostObserver {
   std::string AnswerSnapshot(const std::vector<std::string>& words, bool* pHandled);
   std::string AnswerOnUiThread(std::vector<std::string> words);
   std::string Do(CSdlHost& host, CFrameWnd* pFrame, const std::vector<std::string>& words);
+
+  // One request's words and what it may touch; pMachine and pMain are null without them.
+  struct Request {
+    CSdlHost& host;
+    CFrameWnd* pFrame;
+    CAppleClock* pMachine;
+    CMainFrame* pMain;
+    const std::vector<std::string>& w;
+  };
+  struct RequestKind {
+    const char* pszName;
+    bool bNeedsMachine;
+    std::string (CTestControl::*pfnDo)(const Request& r);
+  };
+  static const RequestKind s_requests[];
+  std::string DoCommand(const Request& r);
+  std::string DoStall(const Request& r);
+  std::string DoCycles(const Request& r);
+  std::string DoPc(const Request& r);
+  std::string DoPeek(const Request& r);
+  std::string DoPoke(const Request& r);
+  std::string DoJump(const Request& r);
+  std::string DoSlotRemove(const Request& r);
+  std::string DoFrame(const Request& r);
+  std::string DoMonitor(const Request& r);
+  std::string DoDialogs(const Request& r);
+  std::string DoWindow(const Request& r);
+  std::string DoJoystick(const Request& r);
   void TakeSnapshot(CSdlHost& host, CFrameWnd* pFrame);
 
   std::string m_path;

@@ -93,7 +93,8 @@ BOOL CAppleClock::PowerOn() {
   SetPriority(THREAD_PRIORITY_HIGHEST);
   SetRunning(TRUE, TRUE);
   if (!IsRunning()) {
-    MessageBox(nullptr, "The emulation thread could not be started.", "Error - Brimwick", MB_OK | MB_ICONERROR);
+    MessageBox(nullptr, "The emulation thread could not be started.", "Error - Brimwick",
+               MB_OK | MB_ICONERROR);
     return FALSE;
   }
   if (m_pScreen) {
@@ -165,9 +166,11 @@ void CAppleClock::SetControlPanelProc(DIALOGPROC pfn) { g_pfnControlPanel = pfn;
 void CAppleClock::SetDebuggerProc(DIALOGPROC pfn) { g_pfnDebugger = pfn; }
 
 void CAppleClock::ShowControlPanel() {
+  // A machine the user suspended stays suspended after the dialog.
+  const bool bUserSuspended = IsRunning() && IsSuspended();
   if (IsRunning()) Suspend(TRUE);
   if (g_pfnControlPanel) g_pfnControlPanel(*this);
-  if (IsRunning()) Resume();
+  if (IsRunning() && !bUserSuspended) Resume();
 }
 
 void CAppleClock::ShowDebugger() {
@@ -228,7 +231,8 @@ void CAppleClock::PaceBatch() {
   const DWORD now = m_pClock->GetTickCount();
 
   if (m_nFullSpeedCycles > 0) {
-    const LONGLONG rem = static_cast<LONGLONG>(m_nFullSpeedCycles) - static_cast<UINT>(m_nCycles - p.baseCycles);
+    const LONGLONG rem =
+        static_cast<LONGLONG>(m_nFullSpeedCycles) - static_cast<UINT>(m_nCycles - p.baseCycles);
     if (rem >= 0) {
       m_nFullSpeedCycles = static_cast<int>(rem);
       p.baseCycles = m_nCycles;

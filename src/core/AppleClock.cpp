@@ -93,8 +93,7 @@ BOOL CAppleClock::PowerOn() {
   SetPriority(THREAD_PRIORITY_HIGHEST);
   SetRunning(TRUE, TRUE);
   if (!IsRunning()) {
-    MessageBox(nullptr, "The emulation thread could not be started.", "Error - Brimwick",
-               MB_OK | MB_ICONERROR);
+    MessageBox(nullptr, "The emulation thread could not be started.", "Error - Brimwick", MB_OK | MB_ICONERROR);
     return FALSE;
   }
   if (m_pScreen) {
@@ -231,8 +230,7 @@ void CAppleClock::PaceBatch() {
   const DWORD now = m_pClock->GetTickCount();
 
   if (m_nFullSpeedCycles > 0) {
-    const LONGLONG rem =
-        static_cast<LONGLONG>(m_nFullSpeedCycles) - static_cast<UINT>(m_nCycles - p.baseCycles);
+    const LONGLONG rem = static_cast<LONGLONG>(m_nFullSpeedCycles) - static_cast<UINT>(m_nCycles - p.baseCycles);
     if (rem >= 0) {
       m_nFullSpeedCycles = static_cast<int>(rem);
       p.baseCycles = m_nCycles;

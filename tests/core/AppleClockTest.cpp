@@ -1,3 +1,5 @@
+#include "core/AppleClock.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/AppleClock.h"
 #include "core/Timing.h"
 #include "platform/Archive.h"
 #include "support/SmallRom.h"
@@ -60,10 +61,10 @@ TEST_F(AppleClockTest, PacingRules) {
   struct Case {
     const char* name;
     DWORD startTick;
-    UINT emulatedMs;  // cycles run before the pacing step, in ms of 1020 cycles
-    DWORD realMs;     // real time passed meanwhile
-    unsigned sleeps;  // expected 1 ms sleeps
-    bool resync;      // reference restarted at now
+    UINT emulatedMs;      // cycles run before the pacing step, in ms of 1020 cycles
+    DWORD realMs;         // real time passed meanwhile
+    unsigned sleeps;      // expected 1 ms sleeps
+    bool resync;          // reference restarted at now
   };
   const Case cases[] = {
       {"small lead sleeps it off", 1000, 10, 0, 10, false},
@@ -195,9 +196,9 @@ TEST_F(AppleClockTest, SavedStateRoundTripAndVersionGate) {
   }
   const auto bytes = out.Data();
   ASSERT_GE(bytes.size(), 12u);
-  EXPECT_EQ(bytes[0] | bytes[1] << 8, 400);  // cycles
-  EXPECT_EQ(bytes[4], MACHINE_POWER_OFF);    // state
-  EXPECT_EQ(bytes[8], 1);                    // PAL
+  EXPECT_EQ(bytes[0] | bytes[1] << 8, 400);         // cycles
+  EXPECT_EQ(bytes[4], MACHINE_POWER_OFF);            // state
+  EXPECT_EQ(bytes[8], 1);                            // PAL
 
   CFakeClock clock;
   CAppleClock copy;

@@ -1,9 +1,9 @@
+#include "core/MessageQue.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
-
-#include "core/MessageQue.h"
 
 TEST(MessageQueTest, FifoOrderAndEmptyReadsZero) {
   CMessageQue q;

@@ -215,16 +215,20 @@ TEST_F(MainFrameTest, FocusLossStopsKeyboardCaptureAndFocusGainRestartsIt) {
   EXPECT_TRUE(IsStopAsked(g_DIKeyboard));
   g_DIKeyboard.SetRunning(FALSE, TRUE);  // waits for the end of the stop asked for
   EXPECT_FALSE(g_DIKeyboard.IsRunning());
+  const unsigned nStoppedThread = g_DIKeyboard.GetThreadId();
   Frame().SendMessage(WM_SETFOCUS);
-  g_DIKeyboard.SetRunning(TRUE, TRUE);  // joins the start that the focus asked for
+  EXPECT_NE(g_DIKeyboard.GetThreadId(), nStoppedThread);  // a new thread was started
+  g_DIKeyboard.SetRunning(TRUE, TRUE);                    // joins the start that the focus asked for
   EXPECT_TRUE(g_DIKeyboard.IsRunning());
   g_DIKeyboard.SetRunning(FALSE, TRUE);
   // Lost while not captured: regaining the focus starts nothing.
+  const unsigned nLastThread = g_DIKeyboard.GetThreadId();
   Frame().SendMessage(WM_KILLFOCUS);
   EXPECT_FALSE(Frame().m_bCaptureOnFocusLoss);
   Pump();
   Frame().SendMessage(WM_SETFOCUS);
   EXPECT_FALSE(g_DIKeyboard.IsRunning());
+  EXPECT_EQ(g_DIKeyboard.GetThreadId(), nLastThread);
 }
 
 // Raw key records reach the keyboard object by host key index: E0 keys with bit 7.

@@ -165,9 +165,11 @@ void CAppleClock::SetControlPanelProc(DIALOGPROC pfn) { g_pfnControlPanel = pfn;
 void CAppleClock::SetDebuggerProc(DIALOGPROC pfn) { g_pfnDebugger = pfn; }
 
 void CAppleClock::ShowControlPanel() {
+  // A machine the user suspended stays suspended after the dialog.
+  const bool bUserSuspended = IsRunning() && IsSuspended();
   if (IsRunning()) Suspend(TRUE);
   if (g_pfnControlPanel) g_pfnControlPanel(*this);
-  if (IsRunning()) Resume();
+  if (IsRunning() && !bUserSuspended) Resume();
 }
 
 void CAppleClock::ShowDebugger() {

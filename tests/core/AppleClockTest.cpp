@@ -100,6 +100,21 @@ TEST_F(AppleClockTest, PacingRules) {
   }
 }
 
+// The loop's own passes on a clock that moves only when the pacing sleeps: the rate
+// measured after the first second is the machine's clock, 1020484 Hz paced as 1020
+// cycles per millisecond.
+TEST_F(AppleClockTest, PacedPassesRunAtTheMachineClock) {
+  m_machine.BeginRun();
+  int passes = 0;
+  while (m_machine.GetMHz() == 0.0 && passes < 10000) {
+    m_machine.RunPass();
+    ++passes;
+  }
+  ASSERT_GT(m_machine.GetMHz(), 0.0);
+  EXPECT_NEAR(m_machine.GetMHz(), 1.020, 0.002);
+  EXPECT_NEAR(m_clock.GetTickCount() - 1000, 1001, 1);  // the first rate interval
+}
+
 TEST_F(AppleClockTest, RestartAfterParkForgetsTheLag) {
   m_machine.BeginRun();
   RunEmulatedMs(10);
@@ -323,9 +338,10 @@ TEST_F(AppleClockThreadTest, LoadedRunningStatePowersOn) {
   EXPECT_EQ(m_machine.GetState(), MACHINE_POWER_ON);
 }
 
-// The real thread on the real clock: the rate is measured and the pacing holds it back
-// (a loaded machine may run slower and catch up in bursts, so only a loose upper bound;
-// the exact rules are checked on the fake clock, the speed by the benchmarks).
+// The real thread on the real clock: the rate is measured and the pacing holds it back.
+// A loaded host can only make the rate lower (a lag is caught up within the measured
+// interval, never beyond it), so the upper bound is near the machine's 1.02 MHz and the
+// lower one is loose; the exact rate is checked on the fake clock.
 TEST(AppleClockRealThreadTest, MeasuredRateIsPaced) {
   CAppleClock machine;
   machine.Initialize(WriteLoopRom().c_str());
@@ -334,7 +350,7 @@ TEST(AppleClockRealThreadTest, MeasuredRateIsPaced) {
   const double mhz = machine.GetMHz();
   machine.PowerOff();
   EXPECT_GT(mhz, 0.0);
-  EXPECT_LT(mhz, 2.5);
+  EXPECT_LT(mhz, 1.2);
 }
 
 }  // namespace

@@ -394,7 +394,8 @@ TEST_F(AppleIOUSlotTest, SlotPagesFollowIntcxrom) {
 }
 
 TEST_F(AppleIOUSlotTest, InternalC3PageSwitchesInTheExpansionRomUntilCfff) {
-  EXPECT_EQ(Read(0xC800), 0x00) << "neither INTCXROM nor INTC8ROM: floating bus";
+  ASSERT_EQ(RunBeamOverText(), 0xB2);
+  EXPECT_EQ(Read(0xC800), 0xB2) << "neither INTCXROM nor INTC8ROM: the floating bus, all 8 bits";
   EXPECT_EQ(Read(0xC305), Rom(0xC305));
   EXPECT_TRUE(m_pSlot3->m_log.empty());
   EXPECT_TRUE(State() & IOU_INTC8ROM);
@@ -402,7 +403,7 @@ TEST_F(AppleIOUSlotTest, InternalC3PageSwitchesInTheExpansionRomUntilCfff) {
   EXPECT_EQ(Read(0xCFFE), Rom(0xCFFE));
   EXPECT_EQ(Read(0xCFFF), Rom(0xCFFF)) << "the $CFFF read itself still sees the ROM";
   EXPECT_FALSE(State() & IOU_INTC8ROM);
-  EXPECT_EQ(Read(0xC800), 0x00);
+  EXPECT_EQ(Read(0xC800), 0xB2);
 
   Write(0xC300, 0x00);
   EXPECT_TRUE(State() & IOU_INTC8ROM);
@@ -430,9 +431,10 @@ TEST_F(AppleIOUSlotTest, SlotRegistersAndEmptySlots) {
   EXPECT_EQ(m_pSlot6->m_log.back(), (CFakeCard::Access{'r', 0xC0EC, 0x5A}));
   Write(0xC0E1, 0x33);
   EXPECT_EQ(m_pSlot6->m_log.back(), (CFakeCard::Access{'w', 0xC0E1, 0x33}));
-  EXPECT_EQ(Read(0xC0A5), 0x00) << "empty slot 2: the floating bus";
+  ASSERT_EQ(RunBeamOverText(), 0xB2);
+  EXPECT_EQ(Read(0xC0A5), 0x32) << "empty slot 2: the floating bus, bit 7 cleared";
   Write(0xC0A5, 0x33);
-  EXPECT_EQ(Read(0xC500), 0x00);
+  EXPECT_EQ(Read(0xC500), 0x32);
   EXPECT_EQ(m_pSlot3->m_log.size() + m_pSlot6->m_log.size(), 2u) << "no other card was reached";
 }
 

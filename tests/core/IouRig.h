@@ -80,4 +80,14 @@ struct IouRig {
   void SetMain(DWORD addr, BYTE v) { iou.GetRam()[addr] = v; }
   void SetAux(DWORD addr, BYTE v) { iou.GetRam()[CAppleIOU::AUX_RAM + addr] = v; }
   static BYTE Rom(WORD addr) { return RomByte(addr - 0xC000u); }
+
+  // Text page 1 filled with distinct bytes, bit 7 set in each, and the beam run from the top
+  // of the frame to just after its fetch at line 75, column 11 (text row 9): the floating
+  // bus is the byte fetched one cycle before, at column 10 of that row.
+  static constexpr WORD BUS_ADDR = 0x400 + 0x80 * (9 % 8) + 0x28 * (9 / 8) + 10;  // $4B2
+  BYTE RunBeamOverText() {
+    for (WORD a = 0x400; a < 0x800; ++a) SetMain(a, static_cast<BYTE>(0x80 | (a & 0x7F)));
+    screen.AdvanceCycles(65 * 75 + 25 + 12);
+    return Main(BUS_ADDR);
+  }
 };

@@ -33,26 +33,39 @@ TEST(MessageQueTest, ClearDiscardsPending) {
   EXPECT_EQ(q.Pop(), 0);
 }
 
-TEST(MessageQueThreadTest, ConcurrentWriterAndReaderKeepOrder) {
+// The writer keeps at most 255 commands in flight (it waits for the reader's count), so
+// none may be dropped: every command arrives once, in order. A command the writer has
+// pushed that is neither in the ring nor received was dropped, and ends the test.
+TEST(MessageQueThreadTest, ConcurrentWriterAndReaderDeliverEveryCommandInOrder) {
   CMessageQue q;
   constexpr int kCount = 200000;
-  std::atomic<bool> done{false};
+  std::atomic<int> pushed{0}, received{0};
   std::thread writer([&] {
-    for (int i = 1; i <= kCount; ++i) q.Push(i);
-    done = true;
+    for (int i = 1; i <= kCount; ++i) {
+      while (i - received.load(std::memory_order_acquire) > 255) std::this_thread::yield();
+      q.Push(i);
+      pushed.store(i, std::memory_order_release);
+    }
   });
-  int last = 0, received = 0;
-  for (;;) {
+  int next = 1;  // the command expected next
+  bool lost = false;
+  while (next <= kCount && !lost) {
     int n = q.Pop();
     if (n == 0) {
-      if (done && (n = q.Pop()) == 0) break;
-      if (n == 0) continue;
+      const int nPushed = pushed.load(std::memory_order_acquire);
+      n = q.Pop();
+      if (n == 0) {
+        lost = nPushed >= next;
+        std::this_thread::yield();
+        continue;
+      }
     }
-    ASSERT_GT(n, last);  // never reordered or repeated (a full ring drops, never corrupts)
-    last = n;
-    ++received;
+    if (n != next) break;
+    received.store(next++, std::memory_order_release);
   }
+  received.store(kCount, std::memory_order_release);  // a writer still waiting goes on
   writer.join();
-  EXPECT_GT(received, 0);
-  EXPECT_LE(last, kCount);
+  EXPECT_FALSE(lost) << "command " << next << " was dropped";
+  EXPECT_EQ(next, kCount + 1) << "command " << next << " was not the next one received";
+  EXPECT_EQ(q.Pop(), 0);
 }

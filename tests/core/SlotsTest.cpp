@@ -53,15 +53,18 @@ TEST_F(SlotsTest, DispatchBySlotAddressBits) {
 
 TEST_F(SlotsTest, EmptySlotsReadTheFloatingBusAndIgnoreWrites) {
   IouRig rig;
+  rig.PowerOn();
   CFakeCard* p = new CFakeCard(CARD_DISK2);
   rig.slots.InsertCard(5, p);
-  EXPECT_EQ(rig.slots.ReadIo(0xC0A5), CAppleIOU::FloatingBusByte(rig.screen.GetFloatingBus(), 0));
+  const BYTE bus = rig.RunBeamOverText();
+  ASSERT_EQ(bus, 0xB2);
+  EXPECT_EQ(rig.slots.ReadIo(0xC0A5), 0x32);  // bit 7 cleared
   rig.slots.WriteIo(0xC0A5, 1);
-  EXPECT_EQ(rig.slots.ReadRom(0xC200), CAppleIOU::FloatingBusByte(rig.screen.GetFloatingBus(), 0));
+  EXPECT_EQ(rig.slots.ReadRom(0xC200), 0x32);
   rig.slots.WriteRom(0xC200, 1);
   // Slot 0's addresses belong to the language card and never reach a card.
-  EXPECT_EQ(rig.slots.ReadIo(0xC080), 0x00);
-  EXPECT_EQ(rig.slots.ReadRom(0xC800), 0x00);
+  EXPECT_EQ(rig.slots.ReadIo(0xC080), 0x32);
+  EXPECT_EQ(rig.slots.ReadRom(0xC800), 0x32);
   EXPECT_TRUE(p->m_log.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "dialogs/DlgDebug.h"
 #include "platform/DialogHost.h"
 #include "sound/Phasor.h"
+#include "support/SmallRom.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ TEST_F(DialogHooksTest, SoundCardSetupAppliesTheDialogOnOkOnly) {
   HeadlessDialogs().Push([](CDialog& d) { d.GetItem<CButton>(IDCANCEL)->Click(); });
   card.Configure();
   EXPECT_EQ(card.GetMode(), CDlgConfigMockingBoard::MODE_MOCKINGBOARD);
+  for (int n = 0; n < 4; ++n) EXPECT_FALSE(card.Psg(n).m_bMute) << n;
   HeadlessDialogs().Push([](CDialog& d) {
     auto& dlg = static_cast<CDlgConfigMockingBoard&>(d);
     dlg.m_btnPhasor.Click();  // the machine is off: the mode may change
@@ -53,6 +55,7 @@ TEST_F(DialogHooksTest, SoundCardSetupAppliesTheDialogOnOkOnly) {
   });
   card.Configure();
   EXPECT_EQ(card.GetMode(), CDlgConfigMockingBoard::MODE_PHASOR);
+  for (int n = 0; n < 4; ++n) EXPECT_TRUE(card.Psg(n).m_bMute) << n;  // every generator
   EXPECT_EQ(HeadlessDialogs().Opened(),
             (std::vector<UINT>{CDlgConfigMockingBoard::IDD, CDlgConfigMockingBoard::IDD}));
 }
@@ -73,7 +76,64 @@ TEST_F(DialogHooksTest, DebuggerRunsOnTheParkedMachineAndTracesItsProcessor) {
   });
   machine.ShowDebugger();
   EXPECT_EQ(HeadlessDialogs().Opened(), (std::vector<UINT>{CDlgDebug::IDD}));
+  // Powered on by the debugger, the machine runs once it closes; a machine the user had
+  // suspended runs again too.
+  EXPECT_TRUE(machine.IsRunning());
+  EXPECT_FALSE(machine.IsSuspended());
+  machine.Suspend(FALSE);
+  machine.ShowDebugger();
+  EXPECT_TRUE(machine.IsRunning());
+  EXPECT_FALSE(machine.IsSuspended());
   machine.PowerOff();
+}
+
+// The machine as the program builds it, on a ROM that loops at $D000, published where the
+// dialogs look for it.
+class RunningMachineDialogTest : public DialogHooksTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.Initialize(WriteSmallRom("hooks_loop.rom", {0x4C, 0x00, 0xD0}).c_str()));
+    g_pAppleClock = &machine;
+    ASSERT_TRUE(machine.PowerOn());
+  }
+  void TearDown() override {
+    machine.PowerOff();
+    g_pAppleClock = nullptr;
+  }
+};
+
+// The control panel parks the machine while it is open and lets it run again afterwards,
+// unless the user had suspended it.
+TEST_F(RunningMachineDialogTest, ControlPanelResumesOnlyAMachineTheUserHadNotSuspended) {
+  for (bool bUserSuspended : {false, true}) {
+    SCOPED_TRACE(bUserSuspended);
+    if (bUserSuspended) machine.Suspend(FALSE);  // the Suspend command
+    HeadlessDialogs().Push([&](CDialog& d) {
+      EXPECT_TRUE(machine.IsPaused());
+      d.GetItem<CButton>(IDOK)->Click();
+    });
+    machine.ShowControlPanel();
+    EXPECT_TRUE(machine.IsRunning());
+    EXPECT_EQ(machine.IsSuspended(), bUserSuspended);
+  }
+}
+
+// While the machine is powered on, the sound card's mode cannot change.
+TEST_F(RunningMachineDialogTest, SoundCardModeIsFixedWhileTheMachineRuns) {
+  HeadlessDialogs().Push([](CDialog& d) {
+    d.GetItem<CButton>(CDlgConfigure::IDC_SETUP1 + 3)->Click();  // slot 4
+    d.GetItem<CButton>(IDCANCEL)->Click();
+  });
+  HeadlessDialogs().Push([](CDialog& d) {
+    auto& dlg = static_cast<CDlgConfigMockingBoard&>(d);
+    EXPECT_TRUE(dlg.IsDlgButtonChecked(CDlgConfigMockingBoard::IDC_MB_MOCKINGBOARD));
+    EXPECT_FALSE(dlg.m_btnPhasor.IsWindowEnabled());
+    EXPECT_FALSE(dlg.m_btnMockingBoard.IsWindowEnabled());
+    d.GetItem<CButton>(IDOK)->Click();
+  });
+  machine.ShowControlPanel();
+  EXPECT_EQ(HeadlessDialogs().Opened(), (std::vector<UINT>{CDlgConfigure::IDD, CDlgConfigMockingBoard::IDD}));
+  EXPECT_EQ(machine.m_slots.GetCard(3)->GetMode(), CDlgConfigMockingBoard::MODE_MOCKINGBOARD);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,8 +30,29 @@ std::string TempFile(const std::string& name, std::size_t nBytes) {
   return path;
 }
 
-// An image file that only root could open for writing.
-bool CanMakeReadOnly() { return ::geteuid() != 0; }
+// Runs body where a file without write permission cannot be opened for writing: as root,
+// in a child process that has become the unprivileged user "nobody" (so every file the
+// body opens must be readable by all), whose exit status carries the body's verdict.
+void WithoutWriteAccess(const std::function<void()>& body) {
+  if (::geteuid() != 0) {
+    body();
+    return;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    if (dropped) body();
+    std::fflush(nullptr);
+    ::_exit(!dropped ? 2 : ::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 2) << "could not become the user nobody";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the case failed as the user nobody (above)";
+}
 
 class DiskDialogTest : public ::testing::Test {
  protected:
@@ -155,20 +178,21 @@ TEST_F(DiskDialogTest, AMissingFileKeepsTheDialogOpenAndBothDisks) {
 }
 
 TEST_F(DiskDialogTest, AReadOnlyFileIsInsertedWriteProtectedWithAMessage) {
-  if (!CanMakeReadOnly()) GTEST_SKIP() << "root opens read-only files for writing";
-  CDiskInterface card;
   const std::string a = Dsk("ro.dsk");
   ::chmod(a.c_str(), 0444);
-  EXPECT_EQ(Run<D>(&card,
-                   [&](D& d) {
-                     SetPath(d, D::IDC_DISK2_PATH, a);
-                     Click(d, IDOK);
-                   }),
-            IDOK);
-  const auto boxes = HeadlessMessageBoxes().Records();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Open write protected disk.\nDisk2: " + a);
-  EXPECT_TRUE(card.m_pDrive[1]->IsWriteProtected());
+  WithoutWriteAccess([&] {
+    CDiskInterface card;
+    EXPECT_EQ(Run<D>(&card,
+                     [&](D& d) {
+                       SetPath(d, D::IDC_DISK2_PATH, a);
+                       Click(d, IDOK);
+                     }),
+              IDOK);
+    const auto boxes = HeadlessMessageBoxes().Records();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Open write protected disk.\nDisk2: " + a);
+    EXPECT_TRUE(card.m_pDrive[1]->IsWriteProtected());
+  });
 }
 
 TEST_F(DiskDialogTest, BrowseFillsThePathAndShowsTheLastTakenEnhanced) {
@@ -257,18 +281,19 @@ TEST_F(DiskDialogTest, HardDiskFailureOnUnit2KeepsUnit1sNewFile) {
 }
 
 TEST_F(DiskDialogTest, HardDiskRefusesAReadOnlyFile) {
-  if (!CanMakeReadOnly()) GTEST_SKIP() << "root opens read-only files for writing";
-  CQuillon card;
   const std::string a = TempFile("ro.hdv", 512);
   files.push_back(a);
   ::chmod(a.c_str(), 0444);
-  Run<Q>(&card, [&](Q& d) {
-    SetPath(d, Q::IDC_DISK1_PATH, a);
-    Click(d, IDOK);
-    EXPECT_FALSE(d.IsEnded());
+  WithoutWriteAccess([&] {
+    CQuillon card;
+    Run<Q>(&card, [&](Q& d) {
+      SetPath(d, Q::IDC_DISK1_PATH, a);
+      Click(d, IDOK);
+      EXPECT_FALSE(d.IsEnded());
+    });
+    ASSERT_EQ(HeadlessMessageBoxes().Records().size(), 1u);
+    EXPECT_EQ(HeadlessMessageBoxes().Records()[0].text, "Could not open the image.\nDisk1: " + a);
   });
-  ASSERT_EQ(HeadlessMessageBoxes().Records().size(), 1u);
-  EXPECT_EQ(HeadlessMessageBoxes().Records()[0].text, "Could not open the image.\nDisk1: " + a);
 }
 
 }  // namespace

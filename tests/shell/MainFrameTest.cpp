@@ -14,6 +14,14 @@ namespace {
 
 using MainFrameTest = ShellTest;
 
+// Whether a stop of the thread has been asked for since its last start.
+bool IsStopAsked(const CCustomThread& thread) {
+  struct Peek : CCustomThread {
+    using CCustomThread::IsStopSignalled;
+  };
+  return (thread.*&Peek::IsStopSignalled)();
+}
+
 TEST_F(MainFrameTest, StartsWithTheDefaultMachineOffIn1xMode) {
   ASSERT_TRUE(MakeFrame());
   EXPECT_FALSE(Frame().IsLoadFailed());
@@ -29,6 +37,22 @@ TEST_F(MainFrameTest, StartsWithTheDefaultMachineOffIn1xMode) {
   EXPECT_TRUE(Frame().m_wndToolBar.IsVisible());
   EXPECT_TRUE(Frame().m_wndStatusBar.IsVisible());
   EXPECT_EQ(Frame().GetTitle(), "Brimwick");
+  // The default machine: the sound card in slot 4 (in its mode 2), Disk II in slot 6.
+  const CSlots& slots = g_pAppleClock->m_slots;
+  for (int n = 0; n < 7; ++n) {
+    SCOPED_TRACE(n + 1);
+    CCard* pCard = slots.GetCard(n);
+    if (n == 3) {
+      ASSERT_NE(pCard, nullptr);
+      EXPECT_EQ(pCard->GetType(), CARD_PHASOR);
+      EXPECT_EQ(pCard->GetMode(), 2);
+    } else if (n == 5) {
+      ASSERT_NE(pCard, nullptr);
+      EXPECT_EQ(pCard->GetType(), CARD_DISK2);
+    } else {
+      EXPECT_EQ(pCard, nullptr);
+    }
+  }
 }
 
 // The window's size follows the picture and the bars; m_rcWindow pins it.
@@ -82,6 +106,31 @@ TEST_F(MainFrameTest, LayoutKeepsTheWindowInsideTheWorkArea) {
   Frame().SendMessage(WM_COMMAND, ID_SETTING_2XSCREENMODE, 0);
   EXPECT_EQ(WindowPos().x, rc.left);
   EXPECT_EQ(WindowPos().y, 20);
+}
+
+// A window left of the work area, or wider than it, keeps its left edge inside it.
+TEST_F(MainFrameTest, LayoutKeepsTheLeftEdgeInsideTheWorkArea) {
+  ASSERT_TRUE(MakeFrame());
+  const FrameMetrics& m = GetFrameMetrics();
+  const LONG width2x = 1152 + 2 * m.cxFrame;
+  struct Case {
+    LONG workRight, x;
+  };
+  for (const Case& c : {Case{1600, -200}, Case{1000, 300}}) {
+    SCOPED_TRACE(c.x);
+    const RECT work = {10, 20, c.workRight, 1500};
+    SetWorkArea(&work);
+    Frame().SetWindowPos(c.x, 100, 0, 0, SWP_NOSIZE);
+    Frame().SendMessage(WM_COMMAND, ID_SETTING_2XSCREENMODE, 0);
+    RECT rc;
+    Frame().GetWindowRect(&rc);
+    EXPECT_EQ(rc.left, 10);
+    EXPECT_EQ(rc.right - rc.left, width2x);
+    EXPECT_EQ(rc.top, 100);
+    EXPECT_EQ(Frame().m_ptWindow.x, 10);
+    Frame().SendMessage(WM_COMMAND, ID_SETTING_2XSCREENMODE, 0);
+  }
+  SetWorkArea(nullptr);
 }
 
 // Mended: the clamp counts the toolbar and the status bar, so on a short work area the
@@ -162,19 +211,24 @@ TEST_F(MainFrameTest, FocusLossStopsKeyboardCaptureAndFocusGainRestartsIt) {
   ASSERT_TRUE(g_DIKeyboard.IsRunning());
   Frame().SendMessage(WM_KILLFOCUS);
   EXPECT_TRUE(Frame().m_bCaptureOnFocusLoss);
-  Pump();  // the posted UM_INPUTCAPTURE (0, 0), and the keyboard's own end message
-  g_DIKeyboard.SetRunning(FALSE, TRUE);  // waits for the stop that the message asked for
+  Pump();  // the posted UM_INPUTCAPTURE (0, 0)
+  EXPECT_TRUE(IsStopAsked(g_DIKeyboard));
+  g_DIKeyboard.SetRunning(FALSE, TRUE);  // waits for the end of the stop asked for
   EXPECT_FALSE(g_DIKeyboard.IsRunning());
+  const unsigned nStoppedThread = g_DIKeyboard.GetThreadId();
   Frame().SendMessage(WM_SETFOCUS);
-  g_DIKeyboard.SetRunning(TRUE, TRUE);  // joins the start that the focus asked for
+  EXPECT_NE(g_DIKeyboard.GetThreadId(), nStoppedThread);  // a new thread was started
+  g_DIKeyboard.SetRunning(TRUE, TRUE);                    // joins the start that the focus asked for
   EXPECT_TRUE(g_DIKeyboard.IsRunning());
   g_DIKeyboard.SetRunning(FALSE, TRUE);
   // Lost while not captured: regaining the focus starts nothing.
+  const unsigned nLastThread = g_DIKeyboard.GetThreadId();
   Frame().SendMessage(WM_KILLFOCUS);
   EXPECT_FALSE(Frame().m_bCaptureOnFocusLoss);
   Pump();
   Frame().SendMessage(WM_SETFOCUS);
   EXPECT_FALSE(g_DIKeyboard.IsRunning());
+  EXPECT_EQ(g_DIKeyboard.GetThreadId(), nLastThread);
 }
 
 // Raw key records reach the keyboard object by host key index: E0 keys with bit 7.

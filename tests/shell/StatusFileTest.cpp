@@ -222,9 +222,23 @@ TEST_F(StatusFileTest, ExtraBytesAfterTheLastFieldAreIgnored) {
 }
 
 TEST_F(StatusFileTest, WrongSignatureOrOldVersionIsRefused) {
-  const std::vector<BYTE> good = StoreWith(FALSE, 0, 31, FALSE, 33, 490);
+  const std::vector<BYTE> good = StoreWith(FALSE, 2, 31, FALSE, 33, 490);
+  // The body as versions 2 and 3 wrote it: no PAL flag after the machine's cycles and
+  // state (offset 20), and the video section without its scan-line flag, frame cycle and
+  // latch (the last 12 bytes before the five settings).
+  std::vector<BYTE> old = good;
+  old.erase(old.end() - 20 - 12, old.end() - 20);
+  old.erase(old.begin() + 20, old.begin() + 24);
+  old[4] = 3;
+  WriteStatusFile(old);
+  ASSERT_TRUE(MakeFrame());  // version 3 is the oldest taken
+  EXPECT_EQ(g_SoundMixer.GetBalance(), 2);
+  m_pFrame.reset();
+  ResetGlobals();
+
   for (int field : {0, 4}) {
-    std::vector<BYTE> bytes = good;
+    SCOPED_TRACE(field);
+    std::vector<BYTE> bytes = field == 0 ? good : old;
     if (field == 0)
       bytes[0] ^= 0xFF;
     else

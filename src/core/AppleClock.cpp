@@ -165,11 +165,9 @@ void CAppleClock::SetControlPanelProc(DIALOGPROC pfn) { g_pfnControlPanel = pfn;
 void CAppleClock::SetDebuggerProc(DIALOGPROC pfn) { g_pfnDebugger = pfn; }
 
 void CAppleClock::ShowControlPanel() {
-  // A machine the user suspended stays suspended after the dialog.
-  const bool bUserSuspended = IsRunning() && IsSuspended();
   if (IsRunning()) Suspend(TRUE);
   if (g_pfnControlPanel) g_pfnControlPanel(*this);
-  if (IsRunning() && !bUserSuspended) Resume();
+  if (IsRunning()) Resume();  // runs again even when the user had suspended it
 }
 
 void CAppleClock::ShowDebugger() {

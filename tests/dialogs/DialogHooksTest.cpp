@@ -103,8 +103,8 @@ class RunningMachineDialogTest : public DialogHooksTest {
 };
 
 // The control panel parks the machine while it is open and lets it run again afterwards,
-// unless the user had suspended it.
-TEST_F(RunningMachineDialogTest, ControlPanelResumesOnlyAMachineTheUserHadNotSuspended) {
+// also when the user had suspended it.
+TEST_F(RunningMachineDialogTest, ControlPanelResumesTheMachineWhenItCloses) {
   for (bool bUserSuspended : {false, true}) {
     SCOPED_TRACE(bUserSuspended);
     if (bUserSuspended) machine.Suspend(FALSE);  // the Suspend command
@@ -114,7 +114,7 @@ TEST_F(RunningMachineDialogTest, ControlPanelResumesOnlyAMachineTheUserHadNotSus
     });
     machine.ShowControlPanel();
     EXPECT_TRUE(machine.IsRunning());
-    EXPECT_EQ(machine.IsSuspended(), bUserSuspended);
+    EXPECT_FALSE(machine.IsSuspended());  // also one the user had suspended
   }
 }
 

@@ -304,6 +304,8 @@ BOOL CDiskImage::HasNibblePrologue(int fd) {
   BYTE b[512];
   if (::pread(fd, b, sizeof(b), 0) != static_cast<ssize_t>(sizeof(b))) return FALSE;
   for (int i = 0; i < 508; ++i) {
+    // A zero is what the drive stores after a late write: part of a written track.
+    if (b[i] == 0) continue;
     if (!(b[i] & 0x80)) return FALSE;
     if (b[i] == 0xD5 && b[i + 1] == 0xAA && (b[i + 2] == 0x96 || b[i + 2] == 0xB5 || b[i + 2] == 0xAD))
       return TRUE;

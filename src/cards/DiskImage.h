@@ -133,7 +133,8 @@ class CDiskImage {
   // A DOS 3.3 catalog chain on track 17 or a ProDOS volume directory chain in track 0,
   // read through the sector order pOrder.
   static BOOL CheckSectorOrder(int fd, const BYTE* pOrder);
-  // One of D5 AA 96, D5 AA B5, D5 AA AD in the first 512 bytes before any byte below 0x80.
+  // One of D5 AA 96, D5 AA B5, D5 AA AD in the first 512 bytes before any byte below 0x80
+  // other than 0 (the drive's own mark of a late write).
   static BOOL HasNibblePrologue(int fd);
 
  protected:

@@ -67,6 +67,13 @@ int CDiskDrive::OpenImage(const char* pszPath) {
     delete pChosen;
     pImage = m_pImage;
   }
+  // The same file in the inserted image of another kind: it lets go of the file (and its
+  // lock) first, its changes written.
+  dev_t nDev;
+  ino_t nIno;
+  if (pImage != m_pImage && m_pImage && m_pImage->GetFileId(nDev, nIno) && nDev == st.st_dev &&
+      nIno == st.st_ino)
+    m_pImage->Close();
   pImage->SetFileIo(m_pIo);
   nResult = pImage->Open(pszPath);
   if (nResult == OPEN_OK) {

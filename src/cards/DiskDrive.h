@@ -57,7 +57,8 @@ class CDiskDrive : public CObject {
   CDiskDrive& operator=(const CDiskDrive&) = delete;
 
   // Inserts a disk; returns an OpenResult (OPEN_IN_OTHER_DRIVE for the file the peer
-  // drive holds). On failure the former disk stays.
+  // drive holds, OPEN_IN_USE for one another card or program holds). On failure the former
+  // disk stays.
   int OpenImage(const char* pszPath);
   void Eject();
   // The inserted image's path, empty when no image is open.

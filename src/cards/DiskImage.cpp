@@ -1,6 +1,7 @@
 #include "cards/DiskImage.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,9 +35,23 @@ int CDiskImage::OpenRegularFile(const char* pszPath, int nMode) {
     ::close(fd);
     return -1;
   }
+  if ((nMode & O_ACCMODE) != O_RDONLY && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
   int nFlags = ::fcntl(fd, F_GETFL);
   if (nFlags != -1) ::fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK);
   return fd;
+}
+
+BOOL CDiskImage::LockFile(int fd, BOOL bExclusive) {
+  int r;
+  do {
+    r = ::flock(fd, (bExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  // A file system without locks (ENOLCK, EINVAL) cannot tell; only a holder refuses.
+  return r == 0 || errno != EWOULDBLOCK;
 }
 
 namespace {
@@ -89,6 +104,10 @@ int CDiskImage::Open(const char* pszPath) {
   }
   int fd = OpenRegularFile(pszPath, O_RDWR);
   if (fd >= 0) {
+    if (!LockFile(fd, TRUE)) {
+      ::close(fd);
+      return OPEN_IN_USE;
+    }
     m_strPath = pszPath;
     m_fd = fd;
     m_nTrack = 0;
@@ -100,6 +119,10 @@ int CDiskImage::Open(const char* pszPath) {
   }
   fd = OpenRegularFile(pszPath, O_RDONLY);
   if (fd < 0) return OPEN_CANNOT_OPEN;
+  if (!LockFile(fd, FALSE)) {
+    ::close(fd);
+    return OPEN_IN_USE;
+  }
   m_strPath = pszPath;
   m_fd = fd;
   m_nFlags |= IMAGE_READONLY;

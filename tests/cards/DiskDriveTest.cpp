@@ -366,16 +366,19 @@ TEST_F(DiskDriveTest, SavedStateRoundTripReopensTheDiskOnItsTrack) {
   }
   ReadAt(12345);
   std::vector<BYTE> saved = Store([&](CArchive& ar) { m_drive.Serialize(ar); });
+  const int nPos = m_drive.GetNibblePos();
+  m_host.m_nCycles = 20000;
+  const BYTE byNext = m_drive.ReadNibble();
+  m_drive.Eject();  // the program that stored the state has let go of the disk
 
   CDiskDrive loaded;
   loaded.SetHost(&m_host);
   Load(saved, [&](CArchive& ar) { loaded.Serialize(ar); });
   EXPECT_EQ(std::string(loaded.GetFileName()), m_path);
   EXPECT_EQ(loaded.GetImage()->GetTrack(), 5);
-  EXPECT_EQ(loaded.GetNibblePos(), m_drive.GetNibblePos());
+  EXPECT_EQ(loaded.GetNibblePos(), nPos);
   EXPECT_EQ(Store([&](CArchive& ar) { loaded.Serialize(ar); }), saved);
-  m_host.m_nCycles = 20000;
-  EXPECT_EQ(loaded.ReadNibble(), m_drive.ReadNibble());
+  EXPECT_EQ(loaded.ReadNibble(), byNext);
 }
 
 TEST_F(DiskDriveTest, SavedDiskThatHasGoneLoadsEmptyAndKeepsItsName) {

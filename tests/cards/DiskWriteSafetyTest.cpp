@@ -181,6 +181,7 @@ TEST_F(DiskWriteSafetyTest, TheTrackIsWrittenWhenTheMotorStops) {
   EXPECT_NE(Track(file, 0, 4096), Track(original, 0, 4096));
   EXPECT_EQ(std::vector<BYTE>(file.begin() + 4096, file.end()),
             std::vector<BYTE>(original.begin() + 4096, original.end()));
+  card.GetDrive(0)->Eject();
   CDiskDrive outside;
   ASSERT_EQ(outside.OpenImage(path.c_str()), OPEN_OK);
   EXPECT_EQ(outside.GetImage()->GetNibble(pos), written);

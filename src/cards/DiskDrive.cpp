@@ -159,8 +159,8 @@ void CDiskDrive::SetMotor(BOOL bOn) {
   }
   const bool bWasOn = (m_wFlags & DRIVE_MOTOR) != 0;
   m_wFlags &= ~DRIVE_MOTOR;
-  // The program has stopped using the disk: what it wrote goes to the file now.
-  if (bWasOn && m_pImage) m_pImage->Flush(FALSE);
+  // The program has stopped using the disk: what it wrote goes to the medium now.
+  if (bWasOn && m_pImage) m_pImage->Flush(TRUE);
 }
 
 void CDiskDrive::Step(BYTE byPhases) {
@@ -265,7 +265,7 @@ BYTE CDiskDrive::WriteNibble(BYTE byValue) {
 
 void CDiskDrive::Reset() {
   CLock lock(m_lock);
-  if (m_pImage) m_pImage->Flush(FALSE);
+  if (m_pImage) m_pImage->Flush(TRUE);
   m_wFlags = 0;
   m_nQuarterTrack = 0;
   m_nTrack = 0;

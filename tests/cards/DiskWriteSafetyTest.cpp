@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cards/DiskInterface.h"
@@ -185,6 +186,88 @@ TEST_F(DiskWriteSafetyTest, TheTrackIsWrittenWhenTheMotorStops) {
   CDiskDrive outside;
   ASSERT_EQ(outside.OpenImage(path.c_str()), OPEN_OK);
   EXPECT_EQ(outside.GetImage()->GetNibble(pos), written);
+}
+
+// A program on the card writes a sector into the nibble under the head and switches the
+// motor off; returns the nibble's position and value.
+std::pair<int, BYTE> WriteASectorAndStopTheMotor(CDiskInterface& card, CFakeDiskHost& host) {
+  CDiskImage* pImage = card.GetDrive(0)->GetImage();
+  const int pos = DataNibblePos(*pImage);
+  const BYTE written = OtherNibble(pImage->GetNibble(pos));
+  card.ReadIo(0xC0E9);         // motor on, at cycle 0 the head is over nibble 0
+  card.WriteIo(0xC0EF, 0xFF);  // Q7 on
+  host.m_nCycles = static_cast<DWORD>(pos * CYCLES_PER_NIBBLE);
+  card.WriteIo(0xC0EF, written);
+  card.ReadIo(0xC0EE);  // Q7 off
+  card.ReadIo(0xC0E8);  // motor off
+  return {pos, written};
+}
+
+// The program dies right after it switched the motor off (kill -9, from outside): what it
+// wrote is in the file all the same.
+TEST_F(DiskWriteSafetyTest, AWriteSurvivesAKillRightAfterTheMotorOff) {
+  const std::string path = TempPath("killed.dsk");
+  const std::vector<BYTE> original = RandomSectorImage(29);
+  WriteFile(path, original);
+  int toParent[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(60);
+    CFakeDiskHost host;
+    CDiskInterface card;
+    card.SetHost(&host);
+    if (card.GetDrive(0)->OpenImage(path.c_str()) != OPEN_OK) ::_exit(1);
+    card.GetDrive(0)->m_bEnhanced = 0;
+    const std::pair<int, BYTE> w = WriteASectorAndStopTheMotor(card, host);
+    const int msg[2] = {w.first, w.second};
+    (void)!::write(toParent[1], msg, sizeof(msg));
+    for (;;) ::pause();
+  }
+  int msg[2] = {};
+  ASSERT_EQ(::read(toParent[0], msg, sizeof(msg)), static_cast<ssize_t>(sizeof(msg)));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(toParent[0]);
+  ::close(toParent[1]);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  const std::vector<BYTE> file = ReadFile(path);
+  EXPECT_NE(Track(file, 0, 4096), Track(original, 0, 4096));
+  CDiskDrive outside;
+  ASSERT_EQ(outside.OpenImage(path.c_str()), OPEN_OK);
+  EXPECT_EQ(outside.GetImage()->GetNibble(msg[0]), msg[1]);
+}
+
+// The motor-off switch access itself writes and syncs the track; so do a reset and so a
+// power-off, which resets the card.
+TEST_F(DiskWriteSafetyTest, MotorOffAndResetWriteAndSyncAtOnce) {
+  const std::string path = TempPath("motoroff.dsk");
+  const std::vector<BYTE> original = RandomSectorImage(30);
+  WriteFile(path, original);
+  CFakeDiskHost host;
+  CFaultyFileIo io;
+  CDiskInterface card;
+  card.SetHost(&host);
+  card.GetDrive(0)->SetFileIo(&io);
+  ASSERT_EQ(card.GetDrive(0)->OpenImage(path.c_str()), OPEN_OK);
+  card.GetDrive(0)->m_bEnhanced = 0;
+  WriteASectorAndStopTheMotor(card, host);
+  ASSERT_EQ(card.GetMotorTimer(), MOTOR_ON_CYCLES - 1);  // still spinning down
+  EXPECT_EQ(io.m_nWrites, 1);
+  EXPECT_EQ(io.m_nSyncs, 1);
+  EXPECT_NE(Track(ReadFile(path), 0, 4096), Track(original, 0, 4096));
+
+  // Written, and the machine reset before the motor was switched off.
+  host.m_nCycles = 0;
+  card.ReadIo(0xC0E9);
+  card.GetDrive(0)->GetImage()->SetNibble(200, 0xFF);
+  card.Reset();
+  EXPECT_EQ(io.m_nWrites, 2);
+  EXPECT_EQ(io.m_nSyncs, 2);
+  card.GetDrive(0)->SetFileIo(nullptr);
 }
 
 // An eject (and so a quit, which ejects every disk) syncs a written image; an image that

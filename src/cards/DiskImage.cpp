@@ -230,8 +230,18 @@ long CDiskImage::ReadAt(long long nOffset, void* pBuf, long n) const {
   return nDone;
 }
 
+int CDiskImage::CheckFileInPlace() const {
+  struct stat stOpen, stPath;
+  if (::fstat(m_fd, &stOpen) != 0) return errno;
+  if (::stat(m_strPath, &stPath) != 0) return ENOENT;
+  if (stOpen.st_dev != stPath.st_dev || stOpen.st_ino != stPath.st_ino) return ESTALE;
+  return stOpen.st_nlink == 0 ? ENOENT : 0;
+}
+
 int CDiskImage::WriteFully(long long nOffset, const BYTE* p, long n) {
   if (m_fd == -1 || nOffset < 0) return EBADF;
+  // A file deleted or replaced since it was opened takes no write that no one would see.
+  if (const int nGone = CheckFileInPlace()) return nGone;
   IDiskFileIo& io = m_pIo ? *m_pIo : IDiskFileIo::System();
   long nDone = 0;
   while (nDone < n) {

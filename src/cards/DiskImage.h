@@ -25,8 +25,9 @@
 // it stood (the "held" tracks): reads of that track see it, every later write-back, track
 // change and Flush tries it again, and Close gives it up only after a last try. Failures
 // go to the error callback once per image and cause (stderr by default), and a Close that
-// had to give up held tracks reports IMAGE_CHANGES_LOST. Writes and syncs go through an
-// IDiskFileIo, the host's unless one is set.
+// had to give up held tracks reports IMAGE_CHANGES_LOST. A file that was deleted or
+// replaced since it was opened is not written: its tracks are held and reported the same
+// way. Writes and syncs go through an IDiskFileIo, the host's unless one is set.
 #pragma once
 
 #include <sys/types.h>
@@ -175,6 +176,9 @@ class CDiskImage {
     long long nOffset;
     std::vector<BYTE> bytes;
   };
+  // 0 while the path still names the open file; ENOENT when the file was deleted (or the
+  // path leads nowhere), ESTALE when another file has taken its place.
+  int CheckFileInPlace() const;
   // All n bytes at offset to the file: 0, or the errno of the failure.
   int WriteFully(long long nOffset, const BYTE* p, long n);
   // Tries to write every held track; TRUE when none is left.

@@ -270,6 +270,42 @@ TEST_F(DiskWriteSafetyTest, MotorOffAndResetWriteAndSyncAtOnce) {
   card.GetDrive(0)->SetFileIo(nullptr);
 }
 
+// An image deleted, or replaced by another file, while it is inserted: the written track
+// goes into no file that no one can see; the failure is reported, and the change is
+// reported lost at the eject. The file now under the path is left as it is.
+TEST_F(DiskWriteSafetyTest, AWriteToADeletedOrReplacedImageIsReportedLost) {
+  struct Case {
+    const char* name;
+    bool bReplace;
+    int nError;
+  };
+  for (const Case& c : {Case{"deleted.dsk", false, ENOENT}, Case{"replaced.dsk", true, ESTALE}}) {
+    SCOPED_TRACE(c.name);
+    g_reports.clear();
+    const std::string path = TempPath(c.name);
+    const std::vector<BYTE> other = RandomSectorImage(32);
+    WriteFile(path, RandomSectorImage(31));
+    CDiskDrive drive;
+    ASSERT_EQ(drive.OpenImage(path.c_str()), OPEN_OK);
+    drive.SetMotor(TRUE);
+    drive.GetImage()->SetNibble(100, 0xFF);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    if (c.bReplace) WriteFile(path, other);
+    drive.SetMotor(FALSE);
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0].kind, IMAGE_WRITE_FAILED);
+    EXPECT_EQ(g_reports[0].error, c.nError);
+    EXPECT_EQ(g_reports[0].path, path);
+    drive.Eject();
+    ASSERT_EQ(g_reports.size(), 2u);
+    EXPECT_EQ(g_reports[1].kind, IMAGE_CHANGES_LOST);
+    if (c.bReplace)
+      EXPECT_EQ(ReadFile(path), other);
+    else
+      EXPECT_NE(::access(path.c_str(), F_OK), 0);
+  }
+}
+
 // An eject (and so a quit, which ejects every disk) syncs a written image; an image that
 // was not written is not synced, and a failed sync is reported.
 TEST_F(DiskWriteSafetyTest, EjectSyncsWhatWasWritten) {

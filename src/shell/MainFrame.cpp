@@ -202,9 +202,10 @@ void CMainFrame::OnClose() {
   // The capture threads end before the window and the host's input registration go.
   g_DIMouse.SetRunning(FALSE, TRUE);
   g_DIKeyboard.SetRunning(FALSE, TRUE);
-  // The disks' written tracks are in their files (the power-off wrote them): sync them and
-  // tell the user what could not be written while the window is still there.
-  if (g_pAppleClock) CDiskWriteReporter::FlushDisks(g_pAppleClock->m_slots);
+  // The disks' written tracks are in their files (the power-off wrote them): close them,
+  // which retries what could not be written, and tell the user what is lost while the
+  // window is still there. (After a quit request the boxes do not wait for anyone.)
+  if (g_pAppleClock) CDiskWriteReporter::CloseDisks(g_pAppleClock->m_slots);
   m_diskWriteReporter.ShowReports();
   ShowWindow(SW_HIDE);
   DestroyWindow();

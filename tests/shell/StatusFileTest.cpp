@@ -349,6 +349,14 @@ TEST_F(StatusFileTest, ReadOnlyOrFullFileSystemIsReportedAndKeepsTheLastGoodFile
     ::rmdir(dir.c_str());
     GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(nError) << ")";
   }
+  // Unmounted whatever the test's outcome.
+  struct Unmount {
+    std::string dir;
+    ~Unmount() {
+      ::umount(dir.c_str());
+      ::rmdir(dir.c_str());
+    }
+  } unmount{dir};
   const std::string path = dir + "/status.dat";
   CMainFrame::SetStatusFilePath(path.c_str());
   ASSERT_TRUE(MakeFrame());
@@ -390,8 +398,6 @@ TEST_F(StatusFileTest, ReadOnlyOrFullFileSystemIsReportedAndKeepsTheLastGoodFile
   EXPECT_NE(::stat((path + ".tmp").c_str(), &st), 0);
 
   m_pFrame.reset();
-  EXPECT_EQ(::umount(dir.c_str()), 0);
-  ::rmdir(dir.c_str());
   CMainFrame::SetStatusFilePath(m_path.c_str());
 }
 

@@ -63,18 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHDDImage unit;
     if ((unit.Open(path.c_str()) == 0) != bRegular) __builtin_trap();
     if (unit.IsOpen() != (bRegular ? TRUE : FALSE)) __builtin_trap();
-    // The unit's section stored and loaded again reopens the same file.
+    // The unit's section stored and loaded again, once the unit has let go of the file
+    // (one holder per image), reopens the same file.
     CMemFile file;
     {
       CArchive ar(&file, CArchive::store);
       unit.Serialize(ar);
       ar.Close();
     }
+    unit.Close();
     CMemFile in(file.Data());
     CArchive ar(&in, CArchive::load);
     CHDDImage loaded;
     loaded.Serialize(ar);
-    if (loaded.IsOpen() != unit.IsOpen()) __builtin_trap();
+    if (loaded.IsOpen() != (bRegular ? TRUE : FALSE)) __builtin_trap();
   }
   {
     // A section from arbitrary bytes: a bad string is an archive error, never a crash.

@@ -67,6 +67,13 @@ int CDiskDrive::OpenImage(const char* pszPath) {
     delete pChosen;
     pImage = m_pImage;
   }
+  // The same file in the inserted image of another kind: it lets go of the file (and its
+  // lock) first, its changes written.
+  dev_t nDev;
+  ino_t nIno;
+  if (pImage != m_pImage && m_pImage && m_pImage->GetFileId(nDev, nIno) && nDev == st.st_dev &&
+      nIno == st.st_ino)
+    m_pImage->Close();
   pImage->SetFileIo(m_pIo);
   nResult = pImage->Open(pszPath);
   if (nResult == OPEN_OK) {
@@ -152,8 +159,8 @@ void CDiskDrive::SetMotor(BOOL bOn) {
   }
   const bool bWasOn = (m_wFlags & DRIVE_MOTOR) != 0;
   m_wFlags &= ~DRIVE_MOTOR;
-  // The program has stopped using the disk: what it wrote goes to the file now.
-  if (bWasOn && m_pImage) m_pImage->Flush(FALSE);
+  // The program has stopped using the disk: what it wrote goes to the medium now.
+  if (bWasOn && m_pImage) m_pImage->Flush(TRUE);
 }
 
 void CDiskDrive::Step(BYTE byPhases) {
@@ -258,7 +265,7 @@ BYTE CDiskDrive::WriteNibble(BYTE byValue) {
 
 void CDiskDrive::Reset() {
   CLock lock(m_lock);
-  if (m_pImage) m_pImage->Flush(FALSE);
+  if (m_pImage) m_pImage->Flush(TRUE);
   m_wFlags = 0;
   m_nQuarterTrack = 0;
   m_nTrack = 0;

@@ -18,11 +18,11 @@
 // IsWriteProtected, m_bEnhanced) on the user-interface thread; m_lock serialises them.
 // Time, the program counter and the code bytes come from the IDiskHost the card sets.
 //
-// Written tracks reach the file at the latest when the motor stops (SetMotor(FALSE), the
-// end of the card's spin-down, a drive change or a reset); an eject closes and syncs the
-// image. The card pairs its two drives (SetPeer), and a drive refuses the image file
-// the other drive holds (same device and inode), since each would keep its own copy of
-// the track under the head.
+// Written tracks reach the file, synced, at the latest when the motor stops (the card's
+// motor-off switch, the end of its spin-down, a drive change or a reset, and so power-off);
+// an eject closes and syncs the image. The card pairs its two drives (SetPeer), and a drive refuses the image
+// file the other drive holds (same device and inode), since each would keep its own copy of the track under
+// the head.
 #pragma once
 
 #include <atomic>
@@ -57,7 +57,8 @@ class CDiskDrive : public CObject {
   CDiskDrive& operator=(const CDiskDrive&) = delete;
 
   // Inserts a disk; returns an OpenResult (OPEN_IN_OTHER_DRIVE for the file the peer
-  // drive holds). On failure the former disk stays.
+  // drive holds, OPEN_IN_USE for one another card or program holds). On failure the former
+  // disk stays.
   int OpenImage(const char* pszPath);
   void Eject();
   // The inserted image's path, empty when no image is open.
@@ -67,7 +68,7 @@ class CDiskDrive : public CObject {
   BOOL IsEnhancedReady();
   BOOL IsWriteMode() const { return (m_wFlags & DRIVE_WRITE) != 0; }
   BOOL IsWriteProtected();
-  // Stopping the motor writes the changed tracks to the file.
+  // Stopping the motor writes the changed tracks to the file and syncs it.
   void SetMotor(BOOL bOn);
   // Writes the changed tracks to the file, with bSync also syncing it; TRUE when all is
   // written (or nothing is inserted).

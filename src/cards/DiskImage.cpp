@@ -1,6 +1,7 @@
 #include "cards/DiskImage.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,9 +35,23 @@ int CDiskImage::OpenRegularFile(const char* pszPath, int nMode) {
     ::close(fd);
     return -1;
   }
+  if ((nMode & O_ACCMODE) != O_RDONLY && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
   int nFlags = ::fcntl(fd, F_GETFL);
   if (nFlags != -1) ::fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK);
   return fd;
+}
+
+BOOL CDiskImage::LockFile(int fd, BOOL bExclusive) {
+  int r;
+  do {
+    r = ::flock(fd, (bExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  // A file system without locks (ENOLCK, EINVAL) cannot tell; only a holder refuses.
+  return r == 0 || errno != EWOULDBLOCK;
 }
 
 namespace {
@@ -89,6 +104,10 @@ int CDiskImage::Open(const char* pszPath) {
   }
   int fd = OpenRegularFile(pszPath, O_RDWR);
   if (fd >= 0) {
+    if (!LockFile(fd, TRUE)) {
+      ::close(fd);
+      return OPEN_IN_USE;
+    }
     m_strPath = pszPath;
     m_fd = fd;
     m_nTrack = 0;
@@ -100,6 +119,10 @@ int CDiskImage::Open(const char* pszPath) {
   }
   fd = OpenRegularFile(pszPath, O_RDONLY);
   if (fd < 0) return OPEN_CANNOT_OPEN;
+  if (!LockFile(fd, FALSE)) {
+    ::close(fd);
+    return OPEN_IN_USE;
+  }
   m_strPath = pszPath;
   m_fd = fd;
   m_nFlags |= IMAGE_READONLY;
@@ -207,8 +230,18 @@ long CDiskImage::ReadAt(long long nOffset, void* pBuf, long n) const {
   return nDone;
 }
 
+int CDiskImage::CheckFileInPlace() const {
+  struct stat stOpen, stPath;
+  if (::fstat(m_fd, &stOpen) != 0) return errno;
+  if (::stat(m_strPath, &stPath) != 0) return ENOENT;
+  if (stOpen.st_dev != stPath.st_dev || stOpen.st_ino != stPath.st_ino) return ESTALE;
+  return stOpen.st_nlink == 0 ? ENOENT : 0;
+}
+
 int CDiskImage::WriteFully(long long nOffset, const BYTE* p, long n) {
   if (m_fd == -1 || nOffset < 0) return EBADF;
+  // A file deleted or replaced since it was opened takes no write that no one would see.
+  if (const int nGone = CheckFileInPlace()) return nGone;
   IDiskFileIo& io = m_pIo ? *m_pIo : IDiskFileIo::System();
   long nDone = 0;
   while (nDone < n) {
@@ -304,6 +337,8 @@ BOOL CDiskImage::HasNibblePrologue(int fd) {
   BYTE b[512];
   if (::pread(fd, b, sizeof(b), 0) != static_cast<ssize_t>(sizeof(b))) return FALSE;
   for (int i = 0; i < 508; ++i) {
+    // A zero is what the drive stores after a late write: part of a written track.
+    if (b[i] == 0) continue;
     if (!(b[i] & 0x80)) return FALSE;
     if (b[i] == 0xD5 && b[i + 1] == 0xAA && (b[i + 2] == 0x96 || b[i + 2] == 0xB5 || b[i + 2] == 0xAD))
       return TRUE;

@@ -12,6 +12,11 @@
 // loaded on first use after a track change and written back in place when the head leaves
 // it, at Flush, or on Close, re-open and destruction; Close also syncs the file.
 //
+// One holder per file: an image open for writing holds the file's exclusive lock, a
+// read-only one a shared lock, so no other drive, card or program opens it for writing
+// meanwhile (OPEN_IN_USE). A file whose mode bits allow no write opens read-only, also
+// for root.
+//
 // Only regular files are opened (non-blocking, checked before any read), so a named pipe
 // or a device never hangs the caller. Every read and write is checked: the part of a
 // track that a short read does not supply is filled with defined bytes (zeros for sector
@@ -20,8 +25,9 @@
 // it stood (the "held" tracks): reads of that track see it, every later write-back, track
 // change and Flush tries it again, and Close gives it up only after a last try. Failures
 // go to the error callback once per image and cause (stderr by default), and a Close that
-// had to give up held tracks reports IMAGE_CHANGES_LOST. Writes and syncs go through an
-// IDiskFileIo, the host's unless one is set.
+// had to give up held tracks reports IMAGE_CHANGES_LOST. A file that was deleted or
+// replaced since it was opened is not written: its tracks are held and reported the same
+// way. Writes and syncs go through an IDiskFileIo, the host's unless one is set.
 #pragma once
 
 #include <sys/types.h>
@@ -44,13 +50,15 @@ constexpr int TRACK_BYTES = SECTORS_PER_TRACK * SECTOR_BYTES;
 enum ImageType { IMAGE_NONE = 0, IMAGE_DOS = 1, IMAGE_PRODOS = 2, IMAGE_NIB = 3 };
 
 // The result of inserting a disk image (3 is not used). OPEN_IN_OTHER_DRIVE: the other
-// drive of the card holds the same file.
+// drive of the card holds the same file. OPEN_IN_USE: another drive, card or program holds
+// it (its lock is taken).
 enum OpenResult {
   OPEN_OK = 0,
   OPEN_CANNOT_OPEN = 1,
   OPEN_BAD_TRACK = 2,
   OPEN_UNKNOWN_FORMAT = 4,
   OPEN_IN_OTHER_DRIVE = 8,
+  OPEN_IN_USE = 16,
 };
 
 // m_nFlags
@@ -119,8 +127,13 @@ class CDiskImage {
   // nullptr restores the default (a line on stderr).
   static void SetErrorProc(IMAGEERRORPROC pfn);
   // Opens a path that names a regular file (nMode O_RDONLY or O_RDWR) without blocking on
-  // a pipe or a device; the descriptor, or -1.
+  // a pipe or a device; the descriptor, or -1. O_RDWR also fails (EACCES) on a file whose
+  // mode bits allow no write, which root could open for writing all the same.
   static int OpenRegularFile(const char* pszPath, int nMode);
+  // Takes the file's advisory lock without waiting: shared for a reader, exclusive for a
+  // writer. FALSE when another descriptor (in this process or another) holds it in the
+  // other way. The lock goes with the descriptor's close.
+  static BOOL LockFile(int fd, BOOL bExclusive);
 
   // Choosing the kind of a file. The extension is at most the three characters after the
   // last '.' that follows the last '/'.
@@ -133,7 +146,8 @@ class CDiskImage {
   // A DOS 3.3 catalog chain on track 17 or a ProDOS volume directory chain in track 0,
   // read through the sector order pOrder.
   static BOOL CheckSectorOrder(int fd, const BYTE* pOrder);
-  // One of D5 AA 96, D5 AA B5, D5 AA AD in the first 512 bytes before any byte below 0x80.
+  // One of D5 AA 96, D5 AA B5, D5 AA AD in the first 512 bytes before any byte below 0x80
+  // other than 0 (the drive's own mark of a late write).
   static BOOL HasNibblePrologue(int fd);
 
  protected:
@@ -162,6 +176,9 @@ class CDiskImage {
     long long nOffset;
     std::vector<BYTE> bytes;
   };
+  // 0 while the path still names the open file; ENOENT when the file was deleted (or the
+  // path leads nowhere), ESTALE when another file has taken its place.
+  int CheckFileInPlace() const;
   // All n bytes at offset to the file: 0, or the errno of the failure.
   int WriteFully(long long nOffset, const BYTE* p, long n);
   // Tries to write every held track; TRUE when none is left.

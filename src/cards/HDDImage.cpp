@@ -23,6 +23,11 @@ int CHDDImage::Open(const char* pszPath) {
   // Only a regular file, opened without blocking (a named pipe would hang the caller).
   int fd = CDiskImage::OpenRegularFile(pszPath, O_RDWR);
   if (fd < 0) return 1;
+  // One holder per image, across cards and programs.
+  if (!CDiskImage::LockFile(fd, TRUE)) {
+    ::close(fd);
+    return 2;
+  }
   m_fd = fd;
   m_strPath = pszPath;
   return 0;

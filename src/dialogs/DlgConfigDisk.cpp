@@ -81,6 +81,13 @@ BOOL CDlgConfigDisk::ApplyDrive(int nDrive, BOOL bChecked, const CString& strPat
            strPath);
     return FALSE;
   }
+  if (nResult == OPEN_IN_USE) {
+    Report(nDrive == 0
+               ? "Could not open the image.\nThe image is in use by another drive or program.\nDisk1: %s"
+               : "Could not open the image.\nThe image is in use by another drive or program.\nDisk2: %s",
+           strPath);
+    return FALSE;
+  }
   if (nResult != OPEN_OK) {
     Report(nDrive == 0 ? "Could not open the image.\nDisk1: %s" : "Could not open the image.\nDisk2: %s",
            strPath);

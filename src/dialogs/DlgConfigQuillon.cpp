@@ -41,6 +41,10 @@ BOOL CDlgConfigQuillon::OnInitDialog() {
 
 void CDlgConfigQuillon::OnOK() {
   UpdateData(TRUE);
+  // Unit 2 lets go of a file that unit 1 is to hold (the images swapped), since it gets
+  // another one (or none) next.
+  CHDDImage* pUnit2 = m_pCard->GetUnit(1);
+  if (pUnit2->GetPath() != m_strPath2) pUnit2->Close();
   if (!ApplyUnit(0, m_btnDisk1.GetCheck() == BST_CHECKED, m_strPath1)) return;
   if (!ApplyUnit(1, m_btnDisk2.GetCheck() == BST_CHECKED, m_strPath2)) return;
   EndDialog(IDOK);
@@ -52,7 +56,15 @@ BOOL CDlgConfigQuillon::ApplyUnit(int nUnit, BOOL bChecked, const CString& strPa
     pUnit->Close();
     return TRUE;
   }
-  if (pUnit->Open(strPath) != 0) {
+  const int nResult = pUnit->Open(strPath);
+  if (nResult == 2) {
+    Report(nUnit == 0
+               ? "Could not open the image.\nThe image is in use by another drive or program.\nDisk1: %s"
+               : "Could not open the image.\nThe image is in use by another drive or program.\nDisk2: %s",
+           strPath);
+    return FALSE;
+  }
+  if (nResult != 0) {
     Report(nUnit == 0 ? "Could not open the image.\nDisk1: %s" : "Could not open the image.\nDisk2: %s",
            strPath);
     return FALSE;

@@ -77,12 +77,12 @@ void CDiskWriteReporter::ShowReports() {
   }
 }
 
-void CDiskWriteReporter::FlushDisks(CSlots& slots) {
+void CDiskWriteReporter::CloseDisks(CSlots& slots) {
   for (int i = 0; i < CSlots::NUM_SLOTS; ++i) {
     CCard* pCard = slots.GetCard(i);
     if (!pCard || pCard->GetType() != CARD_DISK2) continue;
     auto* pDisk = static_cast<CDiskInterface*>(pCard);
-    pDisk->GetDrive(0)->Flush(TRUE);
-    pDisk->GetDrive(1)->Flush(TRUE);
+    pDisk->GetDrive(0)->Eject();
+    pDisk->GetDrive(1)->Eject();
   }
 }

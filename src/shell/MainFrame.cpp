@@ -202,9 +202,10 @@ void CMainFrame::OnClose() {
   // The capture threads end before the window and the host's input registration go.
   g_DIMouse.SetRunning(FALSE, TRUE);
   g_DIKeyboard.SetRunning(FALSE, TRUE);
-  // The disks' written tracks are in their files (the power-off wrote them): sync them and
-  // tell the user what could not be written while the window is still there.
-  if (g_pAppleClock) CDiskWriteReporter::FlushDisks(g_pAppleClock->m_slots);
+  // The disks' written tracks are in their files (the power-off wrote them): close them,
+  // which retries what could not be written, and tell the user what is lost while the
+  // window is still there. (After a quit request the boxes do not wait for anyone.)
+  if (g_pAppleClock) CDiskWriteReporter::CloseDisks(g_pAppleClock->m_slots);
   m_diskWriteReporter.ShowReports();
   ShowWindow(SW_HIDE);
   DestroyWindow();
@@ -511,14 +512,14 @@ void CMainFrame::WriteStatus(CArchive& ar) {
 
 namespace {
 
-// A "status.dat" that the user has made read-only (any write bit of its mode clear for
-// everyone, which root's access() would not tell), or that is no regular file, is left as
-// it is.
+// A "status.dat" that the user has made read-only (every write bit of its mode clear, which
+// root's access() would not tell), or that is no regular file, is left as it is. A folder
+// or a file system that refuses the store is no such choice: the store fails and says so.
 bool IsLeftAlone(const char* path) {
   struct stat st;
   if (::stat(path, &st) != 0) return false;
   if (!S_ISREG(st.st_mode)) return true;
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path, W_OK) != 0;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 // Writes what the system holds of a file or a folder out to the medium.
@@ -538,13 +539,16 @@ CString FolderOf(const CString& path) {
 }  // namespace
 
 // Written to "status.dat.tmp" beside it, synced to the disk and renamed over it only when
-// complete, so a store that fails (folder not writable, disk full, rename refused) never
-// costs the previous file; it is reported. A "status.dat" that is read-only or no regular
-// file is left as it is, silently.
+// complete, so a store that fails (folder not writable, read-only file system, disk full,
+// rename refused) never costs the previous file; it is reported. A "status.dat" whose mode
+// bits forbid writing, or that is no regular file, is left as it is, silently. A leftover
+// "status.dat.tmp" is removed first.
 BOOL CMainFrame::StoreStatus() {
   const CString path = GetStatusFilePath();
-  if (IsLeftAlone(path)) return FALSE;
   const CString temp = path + ".tmp";
+  // What a store cut short (the program killed) left behind.
+  std::remove(temp);
+  if (IsLeftAlone(path)) return FALSE;
   BOOL bStored = FALSE;
   std::unique_ptr<CFile> pFile = NewStatusFile();
   if (pFile && pFile->Open(temp, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {

@@ -238,6 +238,49 @@ TEST_F(DiskDriveTest, WritesArePlacedByTime) {
   EXPECT_EQ(m_drive.GetNibblePos(), 30);
 }
 
+// A disk operating system writes a nibble every 32 cycles, one more than the disk takes,
+// so every 32nd nibble of the track it formats is a late write's zero. The formatted .nib
+// opens again.
+TEST_F(DiskDriveTest, ANibTrackFormattedAtDosSpeedOpensAgain) {
+  const std::string path = TempPath("format.nib");
+  std::vector<BYTE> blank(35 * 6656, 0xFF);
+  blank[300] = 0xD5;
+  blank[301] = 0xAA;
+  blank[302] = 0x96;
+  WriteFile(path, blank);
+  ASSERT_EQ(m_drive.OpenImage(path.c_str()), OPEN_OK);
+  m_drive.m_bEnhanced = 0;
+  m_drive.SetMotor(TRUE);
+  // Sync nibbles, then sectors of address field, gap, data field and gap, round the track.
+  std::vector<BYTE> field = {0xD5, 0xAA, 0x96, 0xFF, 0xFE, 0xAA, 0xAA,
+                             0xAA, 0xAA, 0xFF, 0xFE, 0xDE, 0xAA, 0xEB};
+  field.insert(field.end(), 6, 0xFF);
+  field.insert(field.end(), {0xD5, 0xAA, 0xAD});
+  field.insert(field.end(), 343, 0x96);
+  field.insert(field.end(), {0xDE, 0xAA, 0xEB});
+  field.insert(field.end(), 27, 0xFF);
+  std::vector<BYTE> track(128, 0xFF);
+  while (track.size() < NIBBLES_PER_TRACK * 31 / 32) track.insert(track.end(), field.begin(), field.end());
+  track.resize(NIBBLES_PER_TRACK * 31 / 32);
+  DWORD nCycle = 0;
+  for (BYTE b : track) {
+    m_host.m_nCycles = nCycle;
+    m_drive.WriteNibble(b);
+    nCycle += 32;
+  }
+  m_drive.SetMotor(FALSE);
+  m_drive.Eject();
+
+  const std::vector<BYTE> file = ReadFile(path);
+  ASSERT_EQ(file.size(), blank.size());
+  // The first late write's zero stands before the first prologue.
+  EXPECT_EQ(file[31], 0x00);
+  EXPECT_LT(std::find(file.begin(), file.end(), 0x00), std::find(file.begin(), file.end(), 0xD5));
+  CDiskDrive again;
+  ASSERT_EQ(again.OpenImage(path.c_str()), OPEN_OK);
+  EXPECT_EQ(again.GetImage()->GetImageType(), IMAGE_NIB);
+}
+
 TEST_F(DiskDriveTest, AccessActsOnThePreviousLatchSwitch) {
   Insert(false);
   EXPECT_EQ(m_drive.Access(13, 0), 0x00);  // after $C08D: not write-protected
@@ -323,16 +366,19 @@ TEST_F(DiskDriveTest, SavedStateRoundTripReopensTheDiskOnItsTrack) {
   }
   ReadAt(12345);
   std::vector<BYTE> saved = Store([&](CArchive& ar) { m_drive.Serialize(ar); });
+  const int nPos = m_drive.GetNibblePos();
+  m_host.m_nCycles = 20000;
+  const BYTE byNext = m_drive.ReadNibble();
+  m_drive.Eject();  // the program that stored the state has let go of the disk
 
   CDiskDrive loaded;
   loaded.SetHost(&m_host);
   Load(saved, [&](CArchive& ar) { loaded.Serialize(ar); });
   EXPECT_EQ(std::string(loaded.GetFileName()), m_path);
   EXPECT_EQ(loaded.GetImage()->GetTrack(), 5);
-  EXPECT_EQ(loaded.GetNibblePos(), m_drive.GetNibblePos());
+  EXPECT_EQ(loaded.GetNibblePos(), nPos);
   EXPECT_EQ(Store([&](CArchive& ar) { loaded.Serialize(ar); }), saved);
-  m_host.m_nCycles = 20000;
-  EXPECT_EQ(loaded.ReadNibble(), m_drive.ReadNibble());
+  EXPECT_EQ(loaded.ReadNibble(), byNext);
 }
 
 TEST_F(DiskDriveTest, SavedDiskThatHasGoneLoadsEmptyAndKeepsItsName) {

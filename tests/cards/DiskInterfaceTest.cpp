@@ -249,6 +249,12 @@ TEST_F(DiskInterfaceTest, SavedStateRoundTrip) {
   R(8);
   m_card.Update(1000);
   std::vector<BYTE> saved = Store([&](CArchive& ar) { m_card.Serialize(ar); });
+  const int nMotorTimer = m_card.GetMotorTimer();
+  m_host.m_nCycles = 5000;
+  const BYTE byNext = m_card.ReadIo(0xC0EC);
+  // The program that stored the state has let go of its disks.
+  m_card.m_pDrive[0]->Eject();
+  m_card.m_pDrive[1]->Eject();
 
   CDiskInterface loaded;
   loaded.SetHost(&m_host);
@@ -256,12 +262,11 @@ TEST_F(DiskInterfaceTest, SavedStateRoundTrip) {
   TakeLeds();
   Load(saved, [&](CArchive& ar) { loaded.Serialize(ar); });
   EXPECT_EQ(TakeLeds(), std::vector<int>{101});
-  EXPECT_EQ(loaded.GetMotorTimer(), m_card.GetMotorTimer());
+  EXPECT_EQ(loaded.GetMotorTimer(), nMotorTimer);
   EXPECT_EQ(loaded.m_pDrive[1]->m_bEnhanced, 1);
   EXPECT_EQ(Store([&](CArchive& ar) { loaded.Serialize(ar); }), saved);
-  // Both run on alike.
-  m_host.m_nCycles = 5000;
-  EXPECT_EQ(loaded.ReadIo(0xC0EC), m_card.ReadIo(0xC0EC));
+  // It runs on as the stored card did.
+  EXPECT_EQ(loaded.ReadIo(0xC0EC), byNext);
 }
 
 TEST_F(DiskInterfaceTest, SavedStateOutOfRangeIsAnArchiveError) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cards/DiskInterface.h"
@@ -181,9 +182,128 @@ TEST_F(DiskWriteSafetyTest, TheTrackIsWrittenWhenTheMotorStops) {
   EXPECT_NE(Track(file, 0, 4096), Track(original, 0, 4096));
   EXPECT_EQ(std::vector<BYTE>(file.begin() + 4096, file.end()),
             std::vector<BYTE>(original.begin() + 4096, original.end()));
+  card.GetDrive(0)->Eject();
   CDiskDrive outside;
   ASSERT_EQ(outside.OpenImage(path.c_str()), OPEN_OK);
   EXPECT_EQ(outside.GetImage()->GetNibble(pos), written);
+}
+
+// A program on the card writes a sector into the nibble under the head and switches the
+// motor off; returns the nibble's position and value.
+std::pair<int, BYTE> WriteASectorAndStopTheMotor(CDiskInterface& card, CFakeDiskHost& host) {
+  CDiskImage* pImage = card.GetDrive(0)->GetImage();
+  const int pos = DataNibblePos(*pImage);
+  const BYTE written = OtherNibble(pImage->GetNibble(pos));
+  card.ReadIo(0xC0E9);         // motor on, at cycle 0 the head is over nibble 0
+  card.WriteIo(0xC0EF, 0xFF);  // Q7 on
+  host.m_nCycles = static_cast<DWORD>(pos * CYCLES_PER_NIBBLE);
+  card.WriteIo(0xC0EF, written);
+  card.ReadIo(0xC0EE);  // Q7 off
+  card.ReadIo(0xC0E8);  // motor off
+  return {pos, written};
+}
+
+// The program dies right after it switched the motor off (kill -9, from outside): what it
+// wrote is in the file all the same.
+TEST_F(DiskWriteSafetyTest, AWriteSurvivesAKillRightAfterTheMotorOff) {
+  const std::string path = TempPath("killed.dsk");
+  const std::vector<BYTE> original = RandomSectorImage(29);
+  WriteFile(path, original);
+  int toParent[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(60);
+    CFakeDiskHost host;
+    CDiskInterface card;
+    card.SetHost(&host);
+    if (card.GetDrive(0)->OpenImage(path.c_str()) != OPEN_OK) ::_exit(1);
+    card.GetDrive(0)->m_bEnhanced = 0;
+    const std::pair<int, BYTE> w = WriteASectorAndStopTheMotor(card, host);
+    const int msg[2] = {w.first, w.second};
+    (void)!::write(toParent[1], msg, sizeof(msg));
+    for (;;) ::pause();
+  }
+  int msg[2] = {};
+  ASSERT_EQ(::read(toParent[0], msg, sizeof(msg)), static_cast<ssize_t>(sizeof(msg)));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(toParent[0]);
+  ::close(toParent[1]);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  const std::vector<BYTE> file = ReadFile(path);
+  EXPECT_NE(Track(file, 0, 4096), Track(original, 0, 4096));
+  CDiskDrive outside;
+  ASSERT_EQ(outside.OpenImage(path.c_str()), OPEN_OK);
+  EXPECT_EQ(outside.GetImage()->GetNibble(msg[0]), msg[1]);
+}
+
+// The motor-off switch access itself writes and syncs the track; so do a reset and so a
+// power-off, which resets the card.
+TEST_F(DiskWriteSafetyTest, MotorOffAndResetWriteAndSyncAtOnce) {
+  const std::string path = TempPath("motoroff.dsk");
+  const std::vector<BYTE> original = RandomSectorImage(30);
+  WriteFile(path, original);
+  CFakeDiskHost host;
+  CFaultyFileIo io;
+  CDiskInterface card;
+  card.SetHost(&host);
+  card.GetDrive(0)->SetFileIo(&io);
+  ASSERT_EQ(card.GetDrive(0)->OpenImage(path.c_str()), OPEN_OK);
+  card.GetDrive(0)->m_bEnhanced = 0;
+  WriteASectorAndStopTheMotor(card, host);
+  ASSERT_EQ(card.GetMotorTimer(), MOTOR_ON_CYCLES - 1);  // still spinning down
+  EXPECT_EQ(io.m_nWrites, 1);
+  EXPECT_EQ(io.m_nSyncs, 1);
+  EXPECT_NE(Track(ReadFile(path), 0, 4096), Track(original, 0, 4096));
+
+  // Written, and the machine reset before the motor was switched off.
+  host.m_nCycles = 0;
+  card.ReadIo(0xC0E9);
+  card.GetDrive(0)->GetImage()->SetNibble(200, 0xFF);
+  card.Reset();
+  EXPECT_EQ(io.m_nWrites, 2);
+  EXPECT_EQ(io.m_nSyncs, 2);
+  card.GetDrive(0)->SetFileIo(nullptr);
+}
+
+// An image deleted, or replaced by another file, while it is inserted: the written track
+// goes into no file that no one can see; the failure is reported, and the change is
+// reported lost at the eject. The file now under the path is left as it is.
+TEST_F(DiskWriteSafetyTest, AWriteToADeletedOrReplacedImageIsReportedLost) {
+  struct Case {
+    const char* name;
+    bool bReplace;
+    int nError;
+  };
+  for (const Case& c : {Case{"deleted.dsk", false, ENOENT}, Case{"replaced.dsk", true, ESTALE}}) {
+    SCOPED_TRACE(c.name);
+    g_reports.clear();
+    const std::string path = TempPath(c.name);
+    const std::vector<BYTE> other = RandomSectorImage(32);
+    WriteFile(path, RandomSectorImage(31));
+    CDiskDrive drive;
+    ASSERT_EQ(drive.OpenImage(path.c_str()), OPEN_OK);
+    drive.SetMotor(TRUE);
+    drive.GetImage()->SetNibble(100, 0xFF);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    if (c.bReplace) WriteFile(path, other);
+    drive.SetMotor(FALSE);
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0].kind, IMAGE_WRITE_FAILED);
+    EXPECT_EQ(g_reports[0].error, c.nError);
+    EXPECT_EQ(g_reports[0].path, path);
+    drive.Eject();
+    ASSERT_EQ(g_reports.size(), 2u);
+    EXPECT_EQ(g_reports[1].kind, IMAGE_CHANGES_LOST);
+    if (c.bReplace)
+      EXPECT_EQ(ReadFile(path), other);
+    else
+      EXPECT_NE(::access(path.c_str(), F_OK), 0);
+  }
 }
 
 // An eject (and so a quit, which ejects every disk) syncs a written image; an image that

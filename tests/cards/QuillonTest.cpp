@@ -111,7 +111,9 @@ TEST(QuillonTest, SavedStateRoundTripReopensBothUnits) {
   EXPECT_EQ(std::string(card.GetUnit(0)->GetPath()), p1);
   EXPECT_EQ(std::string(card.GetUnit(1)->GetPath()), p2);
   EXPECT_EQ(Store([&](CArchive& ar) { card.Serialize(ar); }), saved);
-  // A unit whose file has gone loads closed.
+  // A unit whose file has gone loads closed (the first card has let go of both images).
+  card.GetUnit(0)->Close();
+  card.GetUnit(1)->Close();
   ::unlink(p2.c_str());
   CQuillon again;
   Load(saved, [&](CArchive& ar) { again.Serialize(ar); });

@@ -280,6 +280,54 @@ TEST_F(DiskDialogTest, HardDiskFailureOnUnit2KeepsUnit1sNewFile) {
   EXPECT_EQ(boxes[0].text, "Could not open the image.\nDisk2: " + missing);
 }
 
+// An image that another card (or program) holds is refused, saying why.
+TEST_F(DiskDialogTest, AnImageInUseElsewhereIsRefusedSayingWhy) {
+  const std::string a = Dsk("held.dsk");
+  CDiskInterface holder, card;
+  ASSERT_EQ(holder.m_pDrive[0]->OpenImage(a.c_str()), OPEN_OK);
+  Run<D>(&card, [&](D& d) {
+    SetPath(d, D::IDC_DISK1_PATH, a);
+    Click(d, IDOK);
+    EXPECT_FALSE(d.IsEnded());
+  });
+  ASSERT_EQ(HeadlessMessageBoxes().Records().size(), 1u);
+  EXPECT_EQ(HeadlessMessageBoxes().Records()[0].text,
+            "Could not open the image.\nThe image is in use by another drive or program.\nDisk1: " + a);
+
+  HeadlessMessageBoxes().Clear();
+  const std::string h = TempFile("held.hdv", 512);
+  files.push_back(h);
+  CQuillon hddHolder, hdd;
+  ASSERT_EQ(hddHolder.GetUnit(0)->Open(h.c_str()), 0);
+  Run<Q>(&hdd, [&](Q& d) {
+    SetPath(d, Q::IDC_DISK2_PATH, h);
+    Click(d, IDOK);
+    EXPECT_FALSE(d.IsEnded());
+  });
+  ASSERT_EQ(HeadlessMessageBoxes().Records().size(), 1u);
+  EXPECT_EQ(HeadlessMessageBoxes().Records()[0].text,
+            "Could not open the image.\nThe image is in use by another drive or program.\nDisk2: " + h);
+}
+
+// Swapping the two hard-disk images between the units works although each is held.
+TEST_F(DiskDialogTest, HardDiskImagesSwapBetweenTheUnits) {
+  const std::string a = TempFile("swap1.hdv", 512), b = TempFile("swap2.hdv", 512);
+  files.push_back(a);
+  files.push_back(b);
+  CQuillon card;
+  ASSERT_EQ(card.GetUnit(0)->Open(a.c_str()), 0);
+  ASSERT_EQ(card.GetUnit(1)->Open(b.c_str()), 0);
+  Run<Q>(&card, [&](Q& d) {
+    SetPath(d, Q::IDC_DISK1_PATH, b);
+    SetPath(d, Q::IDC_DISK2_PATH, a);
+    Click(d, IDOK);
+    EXPECT_TRUE(d.IsEnded());
+  });
+  EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
+  EXPECT_EQ(std::string(card.GetUnit(0)->GetPath()), b);
+  EXPECT_EQ(std::string(card.GetUnit(1)->GetPath()), a);
+}
+
 TEST_F(DiskDialogTest, HardDiskRefusesAReadOnlyFile) {
   const std::string a = TempFile("ro.hdv", 512);
   files.push_back(a);

@@ -11,6 +11,7 @@
 
 #include "cards/DiskInterface.h"
 #include "cards/DiskTestUtil.h"
+#include "platform/QuitRequest.h"
 #include "shell/ShellFixture.h"
 
 using namespace disktest;
@@ -71,6 +72,36 @@ TEST_F(DiskWriteReportTest, AFailedWriteIsShownOnceNamingTheFileAndLostChangesAt
   EXPECT_EQ(BoxTexts()[1],
             "Changes to the disk image could not be written and are lost.\n" + path + "\n" + cause);
   pDrive->SetFileIo(nullptr);
+}
+
+// A change that still cannot be written when the program ends is shown as lost, naming the
+// image, before the program ends: also when its cause was shown before, and also when the
+// quit comes from a signal (a quit request, then the close).
+TEST_F(DiskWriteReportTest, TheLastLossAtQuitIsShownNamingTheImage) {
+  for (const bool bSignal : {false, true}) {
+    SCOPED_TRACE(bSignal ? "quit request" : "close");
+    ASSERT_TRUE(MakeFrame());
+    const std::string path = TempPath(bSignal ? "lost_signal.dsk" : "lost_close.dsk");
+    WriteFile(path, RandomSectorImage(4));
+    CDiskDrive* pDrive = Drive();
+    ASSERT_NE(pDrive, nullptr);
+    pDrive->SetFileIo(&m_io);
+    ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+    m_io.m_nError = ENOSPC;
+    WriteAndStop(pDrive);
+    Pump();
+    ASSERT_EQ(BoxTexts().size(), 1u);
+
+    if (bSignal) RequestQuit();
+    Frame().SendMessage(WM_CLOSE, 0, 0);
+    ASSERT_EQ(BoxTexts().size(), 2u);
+    EXPECT_EQ(BoxTexts()[1], "Changes to the disk image could not be written and are lost.\n" + path + "\n" +
+                                 std::strerror(ENOSPC));
+    m_pFrame.reset();
+    m_io.m_nError = 0;
+    HeadlessMessageBoxes().Clear();
+    ResetQuit();
+  }
 }
 
 // Closing the program writes what the program wrote and syncs the image.

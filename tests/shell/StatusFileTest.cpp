@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "dialogs/DlgColor.h"
 #include "platform/Archive.h"
@@ -346,6 +350,85 @@ TEST_F(StatusFileTest, UnwritableStatusFileIsKeptSilently) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_NE(::stat((m_path + ".tmp").c_str(), &st), 0);
   ::rmdir(m_path.c_str());
+}
+
+// A file system that refuses the store, read-only or full, is no user's choice to keep
+// the file: the store is reported and the last good file stays. Each runs in a tmpfs of
+// its own, which needs the right to mount (root in CI).
+TEST_F(StatusFileTest, ReadOnlyOrFullFileSystemIsReportedAndKeepsTheLastGoodFile) {
+  const std::string dir = m_path + ".mnt";
+  ::mkdir(dir.c_str(), 0755);
+  if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m") != 0) {
+    const int nError = errno;
+    ::rmdir(dir.c_str());
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(nError) << ")";
+  }
+  // Unmounted whatever the test's outcome.
+  struct Unmount {
+    std::string dir;
+    ~Unmount() {
+      ::umount(dir.c_str());
+      ::rmdir(dir.c_str());
+    }
+  } unmount{dir};
+  const std::string path = dir + "/status.dat";
+  CMainFrame::SetStatusFilePath(path.c_str());
+  ASSERT_TRUE(MakeFrame());
+  ASSERT_TRUE(Frame().StoreStatus());
+  std::vector<BYTE> good;
+  {
+    std::ifstream in(path, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_FALSE(good.empty());
+  auto fileNow = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+  };
+
+  // Read-only: EROFS on the existing file.
+  ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  Frame().m_b2xMode = !Frame().m_b2xMode;
+  HeadlessMessageBoxes().Clear();
+  EXPECT_FALSE(Frame().StoreStatus());
+  ASSERT_EQ(HeadlessMessageBoxes().Records().size(), 1u);
+  EXPECT_EQ(HeadlessMessageBoxes().Records()[0].text, kStoreFailed);
+  EXPECT_EQ(fileNow(), good);
+
+  // Full: ENOSPC while the new file is written.
+  ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT, nullptr), 0);
+  {
+    std::ofstream filler(dir + "/filler", std::ios::binary);
+    const std::vector<char> block(65536, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+  HeadlessMessageBoxes().Clear();
+  EXPECT_FALSE(Frame().StoreStatus());
+  ASSERT_EQ(HeadlessMessageBoxes().Records().size(), 1u);
+  EXPECT_EQ(HeadlessMessageBoxes().Records()[0].text, kStoreFailed);
+  EXPECT_EQ(fileNow(), good);
+  struct stat st;
+  EXPECT_NE(::stat((path + ".tmp").c_str(), &st), 0);
+
+  m_pFrame.reset();
+  CMainFrame::SetStatusFilePath(m_path.c_str());
+}
+
+// A "status.dat.tmp" left by a store that was cut short is removed at the next store, also
+// when "status.dat" itself is left alone.
+TEST_F(StatusFileTest, ALeftoverTemporaryFileIsRemovedAtTheNextStore) {
+  const std::string temp = m_path + ".tmp";
+  const std::vector<BYTE> good = StoreWith(TRUE, 1, 31, FALSE, 33, 490);
+  ASSERT_EQ(::chmod(m_path.c_str(), 0444), 0);
+  { std::ofstream(temp, std::ios::binary) << "cut short"; }
+  ASSERT_TRUE(MakeFrame());
+  HeadlessMessageBoxes().Clear();
+  EXPECT_FALSE(Frame().StoreStatus());
+  EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
+  struct stat st;
+  EXPECT_NE(::stat(temp.c_str(), &st), 0);
+  EXPECT_EQ(ReadStatusFile(), good);
 }
 
 TEST_F(StatusFileTest, PathIsBesideTheExecutable) {

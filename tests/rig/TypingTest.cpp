@@ -3,18 +3,12 @@
 // its banner and the two lines about the empty drive in slot 6; the
 // //e's caps lock is down, so letters arrive in capitals).
 #include <cctype>
-#include <optional>
 
 #include "rig/Rig.h"
 
 using namespace std::chrono_literals;
 
 TEST_F(RigTest, TypingWithShortHoldsReachesTheMachineInOrder) {
-  // Under a sanitizer the program runs several times slower than the typing, so a lost key
-  // there is not taken for this fault.
-  std::optional<RigKnownFault> underSanitizer;
-  if (BRIMWICK_RIG_SLOWDOWN > 1)
-    underSanitizer.emplace("issue 14: keys typed faster than a slowed program takes them", true);
   Start();
   PowerOnToBanner();
   Focus();
@@ -22,6 +16,19 @@ TEST_F(RigTest, TypingWithShortHoldsReachesTheMachineInOrder) {
   Type(typed, 10, 10);
   std::string text = typed;
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The screen is read once the last key has reached the machine and its program has taken
+  // it (the latch's strobe cleared), watched on requests that leave the machine running: a
+  // memory read parks it, and a key that arrives meanwhile would overwrite the one in the
+  // latch before the program could take it.
+  const unsigned lastKey = static_cast<unsigned char>(text.back());
+  std::string latch;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        latch = Query("latch");
+        return std::stoul("0" + latch, nullptr, 16) == lastKey;
+      },
+      10s))
+      << "the last key did not reach the program: latch " << latch;
   std::string row;
   EXPECT_TRUE(WaitFor(
       [&] {

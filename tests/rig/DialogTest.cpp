@@ -3,7 +3,6 @@
 // dragged, an item picked from a drop-down list, typing in an edit box), OK applying and
 // Cancel restoring, and the main window
 // presenting pictures all the while.
-#include <optional>
 #include <sstream>
 
 #include "rig/Rig.h"
@@ -169,11 +168,6 @@ TEST_F(DialogRigTest, ControlPanelSliderPopupDragThenOkApplies) {
 }
 
 TEST_F(DialogRigTest, ColourDialogHuePopupAndColourPickerOkAppliesCancelRestores) {
-  // Under a sanitizer the program runs several times slower than the rig's input, and on a
-  // loaded host the click in the picker's square was sometimes not taken there.
-  std::optional<RigKnownFault> underSanitizer;
-  if (BRIMWICK_RIG_SLOWDOWN > 1)
-    underSanitizer.emplace("issue 15: a click in the picker of a slowed program not taken", true);
   Start();
   Focus();
   Key("F10");
@@ -211,8 +205,10 @@ TEST_F(DialogRigTest, ColourDialogHuePopupAndColourPickerOkAppliesCancelRestores
   // exist, is not one a user could make.
   const unsigned long passes = std::stoul(Query("passes"));
   ASSERT_TRUE(WaitFor([&] { return std::stoul(Query("passes")) > passes + 5; }, 10s));
-  Click(60, 40, 1, picker.xid);                                     // in the square: a light colour
-  Click(picker.w - 8 - 80 - 4 - 40, picker.h - 16, 1, picker.xid);  // OK, at the bottom right
+  // Clicked as a user would: the pointer seen over the square, then the button held, so a
+  // slowed program takes the press where it was made.
+  ClickHeld(60, 40, picker.xid);                                     // in the square: a light colour
+  ClickHeld(picker.w - 8 - 80 - 4 - 40, picker.h - 16, picker.xid);  // OK, at the bottom right
   WaitForDialog(IDD_COLOR);
   EXPECT_NE(customColour0(), custom0) << "the picked colour did not reach the custom palette";
   // Cancel of the colour dialog puts back what it found: the palette and the monitor type.

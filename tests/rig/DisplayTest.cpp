@@ -1,8 +1,6 @@
 // The picture in every way of showing it: F8 through the four monitor types, 2x mode, full
 // screen and back. Each time the window's picture area is compared with the headless
 // conversion of the same frame (exact at 1x and 2x, neighbour tolerance when scaled).
-#include <sstream>
-
 #include "rig/Rig.h"
 
 using namespace std::chrono_literals;
@@ -11,15 +9,7 @@ namespace {
 
 constexpr unsigned ID_SETTING_2XSCREENMODE = 32788;
 
-class RigDisplayTest : public RigTest {
- protected:
-  int MonitorType() {
-    std::istringstream in(Query("monitor"));
-    int type = -1;
-    in >> type;
-    return type;
-  }
-};
+class RigDisplayTest : public RigTest {};
 
 }  // namespace
 
@@ -56,6 +46,8 @@ TEST_F(RigDisplayTest, FullScreenAndBackShowThePicture) {
   Focus();
   Key("ctrl+F8");
   ASSERT_TRUE(WaitFor([&] { return Window().bFullScreen; }, 10s)) << "full screen";
+  // The machine is parked for the switch and runs on after it.
+  ASSERT_TRUE(MachineRuns()) << "the machine stands still after the switch to full screen";
   EXPECT_TRUE(PictureMatches()) << "full screen";
   Focus();  // the window manager may have moved the focus with the switch
   Key("ctrl+F8");
@@ -69,4 +61,5 @@ TEST_F(RigDisplayTest, FullScreenAndBackShowThePicture) {
       << "windowed again: full screen " << w.bFullScreen << ", window " << w.cx << " x " << w.cy
       << ", picture " << w.picCx << " x " << w.picCy << "; status " << Query("status");
   EXPECT_TRUE(PictureMatches()) << "windowed again";
+  EXPECT_TRUE(MachineRuns()) << "the machine stands still after the switch back";
 }

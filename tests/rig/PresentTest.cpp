@@ -44,6 +44,7 @@ TEST_F(RigPresentTest, TwoTimesAndFullScreenShowTheFrame) {
   Start();
   PowerOnToBanner();
   TwoTimesFullScreenAndBack();
+  EXPECT_TRUE(MachineRuns()) << "the machine stands still after full screen and back";
 }
 
 // Suspended, no frames come: 2x and full screen are painted from the last frame.

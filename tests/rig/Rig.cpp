@@ -5,7 +5,6 @@
 #include <X11/Xutil.h>
 #undef Status  // Xlib's macro; RigTest::Status is ours
 #include <fcntl.h>
-#include <gtest/gtest-spi.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -14,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -461,6 +461,18 @@ RigWindow RigTest::Window() {
   return w;
 }
 
+bool RigTest::MachineRuns(std::chrono::milliseconds timeout) {
+  const unsigned long long start = std::stoull("0" + Query("cycles"));
+  return WaitFor([&] { return std::stoull("0" + Query("cycles")) > start; }, timeout);
+}
+
+int RigTest::MonitorType() {
+  std::istringstream in(Query("monitor"));
+  int type = -1;
+  in >> type;
+  return type;
+}
+
 bool RigTest::WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
   const auto end = Clock::now() + timeout * BRIMWICK_RIG_SLOWDOWN;
   for (;;) {
@@ -593,20 +605,52 @@ void RigTest::Type(const std::string& text, int holdMs, int gapMs) {
   Xdotool(args);
 }
 
-void RigTest::Click(int x, int y, int button, unsigned long xid) {
+std::vector<std::string> RigTest::PointerTo(int x, int y, unsigned long xid) {
   if (!xid) xid = m_mainXid;
-  Xdotool({"mousemove", "--sync", "--window", std::to_string(xid), "--", std::to_string(x), std::to_string(y),
-           "click", std::to_string(button)});
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  const ::Window rootWindow = DefaultRootWindow(dpy);
+  // Where the move takes the pointer on the screen (it stops at the screen's edges).
+  int tx = 0, ty = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(dpy, xid, rootWindow, x, y, &tx, &ty, &child);
+  tx = std::clamp(tx, 0, DisplayWidth(dpy, DefaultScreen(dpy)) - 1);
+  ty = std::clamp(ty, 0, DisplayHeight(dpy, DefaultScreen(dpy)) - 1);
+  ::Window r = 0, c = 0;
+  int px = -1, py = -1, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(dpy, rootWindow, &r, &c, &px, &py, &wx, &wy, &mask);
+  // "--" ends the options: a point left of or above the window has a negative coordinate,
+  // which xdotool would take for an unknown option and end the whole run there.
+  std::vector<std::string> args = {"mousemove", "--sync",          "--window",       std::to_string(xid),
+                                   "--",        std::to_string(x), std::to_string(y)};
+  if (px == tx && py == ty) args.erase(args.begin() + 1);
+  return args;
+}
+
+void RigTest::Click(int x, int y, int button, unsigned long xid) {
+  std::vector<std::string> args = PointerTo(x, y, xid);
+  args.insert(args.end(), {"click", std::to_string(button)});
+  Xdotool(args);
+}
+
+void RigTest::ClickHeld(int x, int y, unsigned long xid) {
+  auto twoPasses = [&](const char* what) {
+    const unsigned long passes = std::stoul("0" + Query("passes"));
+    EXPECT_TRUE(WaitFor([&] { return std::stoul("0" + Query("passes")) >= passes + 2; }, 10s))
+        << "the program made no passes with the pointer " << what;
+  };
+  Xdotool(PointerTo(x, y, xid));
+  twoPasses("moved");
+  Xdotool({"mousedown", "1"});
+  twoPasses("pressed");
+  Xdotool({"mouseup", "1"});
 }
 
 void RigTest::Drag(int x0, int y0, int x1, int y1, unsigned long xid) {
   if (!xid) xid = m_mainXid;
   const std::string w = std::to_string(xid);
-  // "--" ends the options: a point left of or above the window has a negative coordinate,
-  // which xdotool would take for an unknown option and end the whole run there.
-  std::vector<std::string> args = {
-      "mousemove",        "--sync",    "--window", w,       "--",  std::to_string(x0),
-      std::to_string(y0), "mousedown", "1",        "sleep", "0.05"};
+  std::vector<std::string> args = PointerTo(x0, y0, xid);
+  args.insert(args.end(), {"mousedown", "1", "sleep", "0.05"});
   for (int i = 1; i <= 8; ++i) {
     args.insert(args.end(), {"mousemove", "--window", w, "--", std::to_string(x0 + (x1 - x0) * i / 8),
                              std::to_string(y0 + (y1 - y0) * i / 8), "sleep", "0.03"});
@@ -616,10 +660,10 @@ void RigTest::Drag(int x0, int y0, int x1, int y1, unsigned long xid) {
 }
 
 void RigTest::Wheel(int x, int y, int notches, unsigned long xid) {
-  if (!xid) xid = m_mainXid;
-  Xdotool({"mousemove", "--sync", "--window", std::to_string(xid), "--", std::to_string(x), std::to_string(y),
-           "click", "--repeat", std::to_string(notches < 0 ? -notches : notches), "--delay", "30",
-           notches < 0 ? "5" : "4"});
+  std::vector<std::string> args = PointerTo(x, y, xid);
+  args.insert(args.end(), {"click", "--repeat", std::to_string(notches < 0 ? -notches : notches), "--delay",
+                           "30", notches < 0 ? "5" : "4"});
+  Xdotool(args);
 }
 
 void RigTest::CloseWindow(unsigned long xid) {
@@ -807,57 +851,6 @@ std::vector<std::size_t> RigTest::Clicks(const std::vector<int16_t>& s, int thre
         (at.empty() || i - at.back() > 44))
       at.push_back(i);
   return at;
-}
-
-// ---- known faults --------------------------------------------------------------------------
-
-namespace {
-struct Intercept {
-  ::testing::TestPartResultArray results;
-  std::unique_ptr<::testing::ScopedFakeTestPartResultReporter> pReporter;
-};
-thread_local Intercept* g_pIntercept = nullptr;
-void ReportSkipped(const std::string& text) { GTEST_SKIP() << text; }
-}  // namespace
-
-RigKnownFault::RigKnownFault(std::string fault, bool bIntermittent)
-    : m_fault(std::move(fault)), m_bIntermittent(bIntermittent) {
-  auto* p = new Intercept;
-  p->pReporter = std::make_unique<::testing::ScopedFakeTestPartResultReporter>(
-      ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &p->results);
-  g_pIntercept = p;
-}
-
-RigKnownFault::~RigKnownFault() {
-  std::unique_ptr<Intercept> p(g_pIntercept);
-  g_pIntercept = nullptr;
-  p->pReporter.reset();
-  std::string first;
-  bool bSkipped = false, bFailed = false;
-  for (int i = 0; i < p->results.size(); ++i) {
-    const auto& r = p->results.GetTestPartResult(i);
-    if (r.skipped()) bSkipped = true;
-    if (r.failed()) {
-      if (!bFailed)
-        first = std::string(r.file_name() ? r.file_name() : "") + ":" + std::to_string(r.line_number()) +
-                ": " + r.message();
-      bFailed = true;
-    }
-  }
-  if (bFailed) {
-    ReportSkipped("known fault (" + m_fault + "); first failure: " + first);
-    return;
-  }
-  if (bSkipped) {
-    ReportSkipped("skipped inside a known-fault scenario (" + m_fault + ")");
-    return;
-  }
-  if (m_bIntermittent) {
-    std::printf("rig: passed this time despite the intermittent known fault (%s)\n", m_fault.c_str());
-    return;
-  }
-  ADD_FAILURE() << "the scenario marked with the known fault \"" << m_fault
-                << "\" passes now: remove its RIG_KNOWN_FAULT marker";
 }
 
 // The "dialogs" reply: windows separated by " | ", controls by ';', fields by ','.

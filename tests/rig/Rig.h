@@ -140,6 +140,12 @@ class RigTest : public ::testing::Test {
   // A click in the middle of dialog d's control id.
   void ClickControl(const RigDialog& d, unsigned id);
   RigWindow Window();
+  // True when the machine's cycle counter moves within timeout (stretched under a
+  // sanitizer): it runs, neither off nor suspended.
+  bool MachineRuns(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // The monitor type the program shows ("monitor" request: 0 colour ... 3 green), -1 when
+  // unreadable.
+  int MonitorType();
   // The main window's X id as found at Start (no request: usable while the loop is busy).
   unsigned long MainWindowId() const { return m_mainXid; }
   // Polls pred every 10 ms until it holds or timeout passes (stretched under a sanitizer:
@@ -159,11 +165,19 @@ class RigTest : public ::testing::Test {
   // the punctuation of XKeysymFor).
   void Type(const std::string& text, int holdMs, int gapMs);
   void Click(int x, int y, int button = 1, unsigned long xid = 0);
+  // A left click as a user makes it on a program of any speed: the pointer moved to (x, y)
+  // and left there while the program makes two loop passes, then the button held down for
+  // two more (a slowed program sees both the hover and the press).
+  void ClickHeld(int x, int y, unsigned long xid = 0);
   void Drag(int x0, int y0, int x1, int y1, unsigned long xid = 0);
   // Wheel notches at (x, y): positive up, negative down.
   void Wheel(int x, int y, int notches, unsigned long xid = 0);
   // What the window manager sends when the user clicks a window's close box.
   void CloseWindow(unsigned long xid = 0);
+  // The xdotool words that move the pointer to (x, y) of window xid (0: main) and wait until
+  // it is there; nothing to wait for when it already is (a move to where the pointer stands
+  // makes no motion for xdotool's --sync to see).
+  std::vector<std::string> PointerTo(int x, int y, unsigned long xid = 0);
   // Runs xdotool with these arguments; its standard output.
   std::string Xdotool(const std::vector<std::string>& args);
   static std::string XKeysymFor(char c);
@@ -207,24 +221,3 @@ class RigTest : public ::testing::Test {
   void* m_pDisplay = nullptr;  // Display*
   unsigned long m_mainXid = 0;
 };
-
-// Marks a scenario whose failure is a known fault, named in text (an open issue fixes it):
-// when the scenario's assertions fail, the test is reported skipped with the fault's name;
-// when they all pass, the test FAILS, so the fixing change removes the marker.
-// Use as the first statement of the test body: RIG_KNOWN_FAULT("issue 14: ...");
-//
-// RIG_KNOWN_FAULT_INTERMITTENT("..."): the same for a fault that shows only sometimes (it
-// depends on timing, e.g. keys lost when events bunch up on a loaded machine): failure is
-// reported skipped with the fault's name, a pass is a pass (with a note to remove it once
-// the fault is fixed).
-class RigKnownFault {
- public:
-  explicit RigKnownFault(std::string fault, bool bIntermittent = false);
-  ~RigKnownFault();
-
- private:
-  std::string m_fault;
-  bool m_bIntermittent;
-};
-#define RIG_KNOWN_FAULT(text) RigKnownFault rigKnownFault_(text)
-#define RIG_KNOWN_FAULT_INTERMITTENT(text) RigKnownFault rigKnownFault_(text, true)

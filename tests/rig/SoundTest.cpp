@@ -11,24 +11,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Crossings, either way, of half the loudest sample: one per speaker edge.
-int Edges(const std::vector<int16_t>& s) {
-  if (s.empty()) return 0;
-  const int mid = *std::max_element(s.begin(), s.end()) / 2;
-  if (mid <= 0) return 0;
-  int n = 0;
-  for (std::size_t i = 1; i < s.size(); ++i) n += (s[i - 1] < mid) != (s[i] < mid);
-  return n;
-}
-
-// Where the sound crosses half its loudest sample, either way: one place per speaker edge.
-std::vector<std::size_t> EdgePositions(const std::vector<int16_t>& s) {
+// The speaker's toggles in the sound, as sample positions. A toggle moves the level by a
+// whole speaker step (the sample it falls in takes its share, so one of the two neighbours
+// moves by at least half of it): a step of more than threshold between neighbours, counted
+// once when it spreads over two samples. A level a program leaves high for a whole block
+// decays over that block in steps of a block's share, far under the threshold, so a slowed
+// machine's decays between its toggles count nothing.
+std::vector<std::size_t> Toggles(const std::vector<int16_t>& s, int threshold = 2000) {
   std::vector<std::size_t> at;
-  if (s.empty()) return at;
-  const int mid = *std::max_element(s.begin(), s.end()) / 2;
-  if (mid <= 0) return at;
-  for (std::size_t i = 1; i < s.size(); ++i)
-    if ((s[i - 1] < mid) != (s[i] < mid)) at.push_back(i);
+  std::size_t lastAt = 0;
+  int lastSign = 0;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const int d = static_cast<int>(s[i]) - static_cast<int>(s[i - 1]);
+    const int sign = d > threshold ? 1 : d < -threshold ? -1 : 0;
+    if (!sign) continue;
+    if (sign != lastSign || i != lastAt + 1) at.push_back(i);
+    lastSign = sign;
+    lastAt = i;
+  }
   return at;
 }
 
@@ -54,20 +54,9 @@ constexpr const char* kClickProgram =
 
 }  // namespace
 
-class RigSoundTest : public RigTest {
- protected:
-  // A press held for a tenth of a second, so the dialog's loop sees the button down.
-  void Press(unsigned long xid, int x, int y) {
-    Xdotool({"mousemove", "--sync", "--window", std::to_string(xid), std::to_string(x), std::to_string(y),
-             "mousedown", "1", "sleep", "0.1", "mouseup", "1"});
-  }
-};
+class RigSoundTest : public RigTest {};
 
 TEST_F(RigSoundTest, DemoDiskEveryClickHeard) {
-  // On a host too busy to keep the emulation paced, the run loop catches its lag up in
-  // bursts, and the mixer's resynchronisation (write position more than 125 ms ahead) drops
-  // the clicks made meanwhile.
-  RIG_KNOWN_FAULT_INTERMITTENT("issue 13: clicks made while a lag is caught up are dropped");
   Start();
   Focus();
   Key("F9");
@@ -76,19 +65,22 @@ TEST_F(RigSoundTest, DemoDiskEveryClickHeard) {
   const RigControl* pPath = dlg.Find(kDisk1Path);
   const RigControl* pOk = dlg.Find(kOk);
   ASSERT_TRUE(pPath && pOk);
-  Press(dlg.xid, pPath->cx(), pPath->cy());  // drive 1's path
+  ClickHeld(pPath->cx(), pPath->cy(), dlg.xid);  // drive 1's path
   Type(BRIMWICK_RIG_DEMO_DISK, 10, 10);
-  Press(dlg.xid, pOk->cx(), pOk->cy());
+  ClickHeld(pOk->cx(), pOk->cy(), dlg.xid);
   ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
 
+  // Nothing parks the machine from here until the clicks are over: a park stops the sound
+  // and starts it again on an empty ring, which drops what was queued.
   Command(ID_POWER_ON);
-  ASSERT_TRUE(WaitFor([&] { return TextRow(21).find("BRIMWICK DEMO DISK") != std::string::npos; }, 20s))
-      << "the demo disk did not boot: row 21 \"" << TextRow(21) << "\"";
-  EXPECT_TRUE(WaitFor([&] { return Edges(Sound()) >= 200; }, 10s)) << Edges(Sound()) << " clicks heard";
+  EXPECT_TRUE(WaitFor([&] { return Toggles(Sound()).size() >= 200; }, 30s))
+      << Toggles(Sound()).size() << " clicks heard";
   // A second and a half more (longer than the ring's lap): nothing is heard twice.
   const std::size_t heard = Sound().size();
   ASSERT_TRUE(WaitFor([&] { return Sound().size() >= heard + 66150; }, 10s));
-  EXPECT_EQ(Edges(Sound()), 200);
+  EXPECT_EQ(Toggles(Sound()).size(), 200u);
+  EXPECT_NE(TextRow(21).find("BRIMWICK DEMO DISK"), std::string::npos)
+      << "the demo disk did not boot: row 21 \"" << TextRow(21) << "\"";
 }
 
 TEST_F(RigTest, EverySpeakerClickIsPlayedInTime) {
@@ -105,7 +97,7 @@ TEST_F(RigTest, EverySpeakerClickIsPlayedInTime) {
   WaitFor(
       [&] {
         const auto all = Sound();
-        clicks = EdgePositions(std::vector<int16_t>(
+        clicks = Toggles(std::vector<int16_t>(
             all.begin() + static_cast<std::ptrdiff_t>(std::min(start, all.size())), all.end()));
         return clicks.size() >= 10;
       },

@@ -1,7 +1,6 @@
 // "status.dat": the settings a user changed come back after a quit, by the window's close
 // box or by File > Exit; a damaged file gives the two messages and exit status 1.
 #include <fstream>
-#include <sstream>
 
 #include "rig/Rig.h"
 
@@ -17,12 +16,6 @@ enum class Quit { CloseBox, FileExit };
 
 class RigQuitTest : public RigTest, public ::testing::WithParamInterface<Quit> {
  protected:
-  int MonitorType() {
-    std::istringstream in(Query("monitor"));
-    int type = -1;
-    in >> type;
-    return type;
-  }
   void QuitProgram() {
     if (GetParam() == Quit::CloseBox)
       CloseWindow();

@@ -962,7 +962,8 @@ TEST_F(ScreenThreadTest, FullScreenSwitchParksARunningMachineAndLeavesASuspended
 
   screen.SetFullScreen(TRUE);
   EXPECT_TRUE(parked);
-  EXPECT_FALSE(machine.IsSuspended());
+  // Resumed before the switch returns: a machine left suspended fails here, not in a wait.
+  ASSERT_FALSE(machine.IsSuspended()) << "the switch left the running machine suspended";
   EXPECT_TRUE(WaitUntil([&] { return !machine.IsPaused(); }));
 
   machine.Suspend(TRUE);

@@ -85,6 +85,8 @@ class RigTest : public ::testing::Test {
   static constexpr unsigned ID_POWER_OFF = 32778;
 
   using Clock = std::chrono::steady_clock;
+  // An environment value for Start / StartNoWait that removes the variable.
+  static constexpr const char* kUnset = "\x01unset";
 
  protected:
   void SetUp() override;

@@ -58,6 +58,36 @@ void SetWindowIcon(SDL_Window* pWindow, HICON hIcon) {
   SDL_FreeSurface(pSurface);
 }
 
+// SDL's video drivers that show nothing (they would let the machine run unseen).
+bool IsInvisibleDriver(const char* pszName) {
+  for (const char* p : {"offscreen", "dummy", "evdev"})
+    if (SDL_strcasecmp(pszName, p) == 0) return true;
+  return false;
+}
+
+// The video subsystem on a display the user can see: SDL's drivers in its order of
+// preference, but none that shows nothing, unless SDL_VIDEODRIVER names one. Without a
+// display the reason SDL gave for the first driver goes to the standard error stream.
+bool OpenDisplay() {
+  if (SDL_getenv("SDL_VIDEODRIVER")) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    std::fprintf(stderr, "Brimwick: cannot open a display: %s\n", SDL_GetError());
+    return false;
+  }
+  std::string strReason;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* pszDriver = SDL_GetVideoDriver(i);
+    if (!pszDriver || IsInvisibleDriver(pszDriver)) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, pszDriver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (strReason.empty()) strReason = SDL_GetError();
+  }
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (strReason.empty()) strReason = "no video driver";
+  std::fprintf(stderr, "Brimwick: cannot open a display: %s\n", strReason.c_str());
+  return false;
+}
+
 }  // namespace
 
 struct CSdlHost::Impl {
@@ -128,10 +158,11 @@ CSdlHost::~CSdlHost() { Shutdown(); }
 
 BOOL CSdlHost::Init(BOOL bQuiet) {
   Impl& h = *m_p;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "Brimwick: SDL could not start: %s\n", SDL_GetError());
     return FALSE;
   }
+  if (!OpenDisplay()) return FALSE;
   h.ReadDisplays(nullptr);
   h.nWakeEvent = SDL_RegisterEvents(1);
   if (h.nWakeEvent != static_cast<Uint32>(-1)) {

@@ -180,6 +180,7 @@ void CSdlFrameBars::DrawBars(CFrameWnd* pFrame, BOOL bNoHover) {
   int nBar = 0;
   for (CControlBar* pBar : pFrame->GetControlBars()) {
     if (!pBar->IsVisible() || !pBar->GetSafeHwnd()) continue;
+    pBar->UpdateWindow();  // the status bar paints its picture; every bar is valid again
     RECT rc;
     pBar->GetClientRect(&rc);
     pBar->ClientToScreen(&rc);
@@ -243,7 +244,6 @@ void CSdlFrameBars::DrawBars(CFrameWnd* pFrame, BOOL bNoHover) {
           m_pToolBar = pToolBar;
         }
       } else if (auto* pStatus = dynamic_cast<CStatusBar*>(pBar)) {
-        pStatus->UpdateWindow();
         const CBitmap picture = pStatus->GetPicture();
         if (picture.Width() && picture.Height()) {
           if (m_sizeStatus.cx != picture.Width() || m_sizeStatus.cy != picture.Height() ||

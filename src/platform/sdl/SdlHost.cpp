@@ -403,12 +403,17 @@ bool CSdlHost::Impl::TakeNewPicture() {
   return bPictureNew;
 }
 
-// Something to draw: a picture not shown yet, a window to paint, or passes still owed to
+// Something to draw: a picture not shown yet, a window to paint (the video window or a bar
+// shown: new status texts and lights also on a still picture), or passes still owed to
 // the menus and bars after input.
 BOOL CSdlHost::Impl::NeedsFrame(CFrameWnd* pFrame) {
   if (nRedraw > 0 || TakeNewPicture()) return TRUE;
   CWnd* pPane = pFrame->GetMainPane();
-  return pPane && pPane->IsInvalid();
+  if (pPane && pPane->IsInvalid()) return TRUE;
+  if (bFullApplied) return FALSE;  // no bars
+  for (CControlBar* pBar : pFrame->GetControlBars())
+    if (pBar->IsVisible() && pBar->GetSafeHwnd() && pBar->IsInvalid()) return TRUE;
+  return FALSE;
 }
 
 void CSdlHost::Impl::Wait(CFrameWnd* pFrame) {

@@ -195,6 +195,8 @@ void CSdlFrameBars::DrawBars(CFrameWnd* pFrame, BOOL bNoHover) {
     if (bOpen) {
       if (auto* pToolBar = dynamic_cast<CToolBar*>(pBar)) {
         UINT nHover = 0, nClicked = 0;
+        int nHoverIndex = -1;
+        bool bClickedThisFrame = false;
         const SIZE size = pToolBar->GetButtonSize();
         for (int i = 0; i < pToolBar->GetCount(); ++i) {
           const ToolBarButton& b = pToolBar->GetButton(i);
@@ -235,9 +237,16 @@ void CSdlFrameBars::DrawBars(CFrameWnd* pFrame, BOOL bNoHover) {
           if (!b.bEnabled) ImGui::EndDisabled();
           if (!bNoHover && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
             nHover = b.nID;
-            ImGui::SetTooltip("%s", text.c_str());
+            nHoverIndex = i;
+            // A click puts the tip away until the pointer leaves the button's place.
+            if (i != m_nNoTipIndex) ImGui::SetTooltip("%s", text.c_str());
+          }
+          if (nClicked && !bClickedThisFrame) {
+            m_nNoTipIndex = i;
+            bClickedThisFrame = true;
           }
         }
+        if (nHoverIndex != m_nNoTipIndex && !bClickedThisFrame) m_nNoTipIndex = -1;
         pFrame->OnToolBarHover(nHover);
         if (nClicked) {
           m_nClicked = nClicked;

@@ -684,6 +684,19 @@ void CSdlHost::Impl::Frame(CFrameWnd* pFrame, BOOL bInput) {
   if (CWnd* pPane = pFrame->GetMainPane()) pPane->UpdateWindow();
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // The pointer as this window's own events left it: the backend reads SDL's global
+  // pointer, which X pointer warps (and some servers' moves) leave stale, so a button would
+  // stay hovered with its tool tip after the pointer has gone. Outside the window, unless a
+  // button is held, nothing is under it.
+  if (bInput && !bRelativeApplied) {
+    ImGuiIO& io = ImGui::GetIO();
+    int x = 0, y = 0;
+    const Uint32 buttons = SDL_GetMouseState(&x, &y);
+    if (SDL_GetMouseFocus() == pWindow)
+      io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+    else if (!buttons)
+      io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  }
   // A window beneath a dialog sees no mouse (the backend polls it); under mouse capture the
   // pointer belongs to the emulation, so nothing of the bars is under it.
   if (!bInput || bRelativeApplied) {

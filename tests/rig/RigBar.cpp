@@ -3,7 +3,9 @@
 // program's: what the program's model holds plays no part).
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <thread>
+#include <utility>
 
 #include "platform/MessageQueue.h"
 #include "rig/Rig.h"
@@ -62,14 +64,14 @@ class ExpectedBar {
   CAppleStatusBar m_bar;
 };
 
-// The shot's bar (its bottom rows) equals the picture inside rc.
-bool SameIn(const RigImage& shot, const RigImage& bar, const RECT& rc) {
-  const int top = shot.cy - bar.cy;
-  if (top < 0 || shot.cx != bar.cx) return false;
+// The pixels inside rc of a bar picture (the shot's bar: its bottom rows).
+std::vector<uint32_t> PaneOf(const RigImage& img, int cyBar, const RECT& rc) {
+  std::vector<uint32_t> px;
+  const int top = img.cy - cyBar;
+  if (top < 0) return px;
   for (LONG y = rc.top; y < rc.bottom; ++y)
-    for (LONG x = rc.left; x < rc.right; ++x)
-      if (shot.At(x, top + y) != bar.At(x, y)) return false;
-  return true;
+    for (LONG x = rc.left; x < rc.right && x < img.cx; ++x) px.push_back(img.At(x, top + y));
+  return px;
 }
 
 }  // namespace
@@ -87,24 +89,39 @@ std::vector<std::string> RigBar::Rates(double lo, double hi, const char* unit) {
 ::testing::AssertionResult RigTest::StatusBarShows(const RigBar& expected,
                                                    std::chrono::milliseconds timeout) {
   const auto end = Clock::now() + timeout * BRIMWICK_RIG_SLOWDOWN;
+  const int cyBar = CStatusBar::DEFAULT_HEIGHT;
   RigImage shot;
   std::string why;
+  // Each pane's expected pictures, painted once (the width does not change).
+  std::map<std::pair<int, std::string>, std::vector<uint32_t>> painted;
+  int cxPainted = 0;
+  Clock::time_point shotTime;
   do {
+    shotTime = Clock::now();
     shot = Screenshot();
     if (shot.Empty()) {
       why = "no screenshot";
       continue;
     }
+    if (shot.cx != cxPainted) painted.clear();
+    cxPainted = shot.cx;
     ExpectedBar bar(shot.cx);
     bar.SetLeds(expected.leds);
     why.clear();
-    if (!SameIn(shot, bar.Picture(), bar.Pane(CAppleStatusBar::DISK_PANE))) why = "the disk lights differ; ";
+    const RECT rcDisk = bar.Pane(CAppleStatusBar::DISK_PANE);
+    if (PaneOf(shot, cyBar, rcDisk) != PaneOf(bar.Picture(), cyBar, rcDisk)) why = "the disk lights differ; ";
     for (int i = 0; i < 4; ++i) {
       if (i == CAppleStatusBar::DISK_PANE || expected.texts[i].empty()) continue;
+      const RECT rc = bar.Pane(i);
+      const std::vector<uint32_t> seen = PaneOf(shot, cyBar, rc);
       bool bFound = false;
       for (const std::string& text : expected.texts[i]) {
-        bar.SetText(i, text);
-        if ((bFound = SameIn(shot, bar.Picture(), bar.Pane(i)))) break;
+        auto it = painted.find({i, text});
+        if (it == painted.end()) {
+          bar.SetText(i, text);
+          it = painted.emplace(std::make_pair(i, text), PaneOf(bar.Picture(), cyBar, rc)).first;
+        }
+        if ((bFound = seen == it->second)) break;
       }
       if (!bFound)
         why += "pane " + std::to_string(i) + " does not read \"" + expected.texts[i][0] + "\"" +
@@ -112,7 +129,7 @@ std::vector<std::string> RigBar::Rates(double lo, double hi, const char* unit) {
     }
     if (why.empty()) return ::testing::AssertionSuccess();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  } while (Clock::now() < end);
+  } while (shotTime < end);  // the last look is at the deadline, however long a look takes
   if (!shot.Empty()) {
     shot.WritePng(Folder() + "/bar-shot.png");
     ExpectedBar bar(shot.cx);

@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/types.h"
 
+constexpr UINT WM_NULL = 0x0000;  // does nothing; posted, it wakes the loop
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;

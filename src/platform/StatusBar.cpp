@@ -66,7 +66,9 @@ void CStatusBar::SetPaneStyle(int nIndex, UINT nStyle) {
 
 BOOL CStatusBar::SetPaneText(int nIndex, LPCSTR lpszNewText, BOOL bUpdate) {
   if (!IsIndex(nIndex)) return FALSE;
-  m_panes[static_cast<std::size_t>(nIndex)].strText = lpszNewText;
+  CString& strText = m_panes[static_cast<std::size_t>(nIndex)].strText;
+  if (strText == lpszNewText) return TRUE;  // nothing to repaint
+  strText = lpszNewText;
   if (bUpdate) Invalidate();
   return TRUE;
 }

@@ -132,7 +132,9 @@ void CAppleStatusBar::Redraw() {
     pSurface->m_pSurface->ReleaseDC(hDC);
     return;
   }
-  Invalidate(FALSE);  // the pane is repainted on the user-interface thread
+  // The pane is repainted on the user-interface thread, whose loop may be asleep.
+  Invalidate(FALSE);
+  PostMessage(WM_NULL);
 }
 
 void CAppleStatusBar::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {

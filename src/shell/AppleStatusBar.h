@@ -6,8 +6,9 @@
 // surface instead, under the screen lock.
 //
 // SetDiskLed is called from any thread (as a rule the emulation thread); the light states
-// are atomic, a windowed redraw only invalidates the bar, and painting happens on the
-// user-interface thread. Everything else runs on the user-interface thread.
+// are atomic, a windowed redraw invalidates the bar and posts it a message (which wakes the
+// user-interface loop), and painting happens on the user-interface thread. Everything else runs on the
+// user-interface thread.
 #pragma once
 
 #include <atomic>

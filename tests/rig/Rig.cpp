@@ -85,7 +85,12 @@ std::vector<std::string> Environment(const std::map<std::string, std::string>& e
     const auto eq = kv.find('=');
     if (eq != std::string::npos) all[kv.substr(0, eq)] = kv.substr(eq + 1);
   }
-  for (const auto& [k, v] : extra) all[k] = v;
+  for (const auto& [k, v] : extra) {
+    if (v == RigTest::kUnset)
+      all.erase(k);
+    else
+      all[k] = v;
+  }
   std::vector<std::string> out;
   for (const auto& [k, v] : all) out.push_back(k + "=" + v);
   return out;
@@ -260,7 +265,13 @@ void RigTest::Spawn(const std::map<std::string, std::string>& env) {
   m_nExit = 0;
 }
 
-void RigTest::StartNoWait(const std::map<std::string, std::string>& env) { Spawn(env); }
+void RigTest::StartNoWait(const std::map<std::string, std::string>& env) {
+  if (m_program > 0) {
+    ASSERT_TRUE(m_bExited) << "Start while the program runs";
+    m_program = -1;
+  }
+  Spawn(env);
+}
 
 void RigTest::Start(const std::map<std::string, std::string>& env) {
   if (m_program > 0) {

@@ -45,6 +45,16 @@ struct RigStatus {
   double MHz() const;  // pane 2 as a number, -1 when unreadable
 };
 
+// What the status bar should show: for each pane the texts it may read (an empty list: the
+// pane is not looked at; pane 1 has no text) and the four disk lights (0 off, 1 green,
+// 2 red, left to right; a group's second light is never red while its first is lit).
+struct RigBar {
+  std::vector<std::string> texts[4];
+  int leds[4] = {0, 0, 0, 0};
+  // A rate pane's texts: "%3.2f <unit>" for every hundredth from lo to hi.
+  static std::vector<std::string> Rates(double lo, double hi, const char* unit);
+};
+
 // An open modal window ("dialogs" request: X id, template id, place on the screen) and
 // its controls in window pixels.
 struct RigControl {
@@ -85,6 +95,8 @@ class RigTest : public ::testing::Test {
   static constexpr unsigned ID_POWER_OFF = 32778;
 
   using Clock = std::chrono::steady_clock;
+  // An environment value for Start / StartNoWait that removes the variable.
+  static constexpr const char* kUnset = "\x01unset";
 
  protected:
   void SetUp() override;
@@ -194,6 +206,11 @@ class RigTest : public ::testing::Test {
   // (each converted pixel a 2 x 2 block), and in full screen each shot pixel one of the
   // converted pixels next to where it maps (scaling). Retries while the picture changes.
   ::testing::AssertionResult PictureMatches(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // The status bar as the screen shows it (the main window's bottom rows) against the bar
+  // the program's own status bar class paints, at the same width, with the expected texts
+  // and lights: pane by pane, exact. Polls until they match or timeout passes; on failure
+  // bar-shot.png and bar-expected.png (each pane's first text) go to Folder().
+  ::testing::AssertionResult StatusBarShows(const RigBar& expected, std::chrono::milliseconds timeout);
 
   // ---- sound ----
   // The samples written so far by SDL's disk driver (signed 16-bit, left channel).

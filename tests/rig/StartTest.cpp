@@ -1,5 +1,10 @@
 // Start-up: the program starts, powers on, shows the banner in the picture, runs at about
-// the //e's clock rate, plays silence, and closes cleanly with exit status 0.
+// the //e's clock rate, plays silence, and closes cleanly with exit status 0; with no
+// display it ends at once.
+#include <climits>
+#include <csignal>
+#include <filesystem>
+
 #include "rig/Rig.h"
 
 using namespace std::chrono_literals;
@@ -28,4 +33,20 @@ TEST_F(RigTest, StartPowerOnShowsBannerAndClockRate) {
                                      << (Clicks(sound).empty() ? 0 : Clicks(sound)[0]);
   CloseWindow();
   EXPECT_EQ(WaitForExit(20s), 0) << ProgramErrors();
+}
+
+// Without a display the program says so and ends at once, also when the stored state is a
+// running machine: it never runs unseen.
+TEST_F(RigTest, NoDisplayEndsAtOnceWithStatus1) {
+  Start();
+  PowerOnToBanner();
+  CloseWindow();  // stores the running machine
+  ASSERT_EQ(WaitForExit(20s), 0) << ProgramErrors();
+  std::filesystem::remove(Folder() + "/sound.raw");
+  StartNoWait({{"DISPLAY", kUnset}, {"WAYLAND_DISPLAY", kUnset}});
+  const int status = WaitForExit(1s * BRIMWICK_RIG_SLOWDOWN);
+  if (status == INT_MIN) Signal(SIGKILL);
+  EXPECT_EQ(status, 1) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find("cannot open a display: "), std::string::npos) << ProgramErrors();
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "/sound.raw")) << "the machine ran";
 }

@@ -10,7 +10,7 @@ if(TARGET brimwick)
   find_package(X11 REQUIRED)
   add_library(brimwick_rig_test_firmware INTERFACE)
   add_dependencies(brimwick_rig_test_firmware brimwick_rig_program brimwick_test_rom_file brimwick_cards_test_firmware)
-  target_link_libraries(brimwick_rig_test_firmware INTERFACE brimwick_video brimwick_test_rom brimwick_firmware_png X11::X11)
+  target_link_libraries(brimwick_rig_test_firmware INTERFACE brimwick_shell brimwick_video brimwick_test_rom brimwick_firmware_png X11::X11)
   target_compile_definitions(brimwick_rig_test_firmware INTERFACE
     BRIMWICK_RIG_PROGRAM="$<TARGET_FILE:brimwick_rig_program>"
     BRIMWICK_RIG_ROM="${CMAKE_BINARY_DIR}/test-apple2e.rom"

@@ -83,6 +83,27 @@ TEST_F(AppleStatusBarTest, OnlyAChangeRepaints) {
   EXPECT_FALSE(Bar().IsInvalid());
   Bar().SetDiskLed(-1, 0);  // a redraw request always repaints
   EXPECT_TRUE(Bar().IsInvalid());
+  // A rate or message that reads as before leaves the bar as painted.
+  Bar().SetClockRate(1.02);
+  Bar().SetMessageText("hello");
+  Bar().UpdateWindow();
+  Bar().SetClockRate(1.0204);
+  Bar().SetMessageText("hello");
+  EXPECT_FALSE(Bar().IsInvalid());
+  Bar().SetMessageText("");
+  EXPECT_TRUE(Bar().IsInvalid());
+}
+
+// The lights change on the emulation thread: the change wakes the user-interface loop,
+// which may be asleep on a still picture, with a message to the bar.
+TEST_F(AppleStatusBarTest, ALightChangeWakesTheLoop) {
+  CMessageQueue::Ui().Clear();
+  Bar().SetDiskLed(1, 2);
+  const std::optional<MSG> msg = CMessageQueue::Ui().Get();
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->hwnd, Bar().GetSafeHwnd());
+  Bar().SetDiskLed(1, 2);
+  EXPECT_EQ(CMessageQueue::Ui().Size(), 0u);
 }
 
 // The pane: the drive picture at its left edge, then the four lights touching each other.

@@ -429,6 +429,8 @@ class CDialogRenderer {
   void DrawControl(CWnd* pWnd, SDL_Renderer* pRenderer, ImVec2 pos, ImVec2 size);
   void DrawStatic(CWnd* pWnd, ImVec2 pos, ImVec2 size);
   void DrawGroupBox(CWnd* pWnd, ImVec2 pos, ImVec2 size);
+  // TRUE when clicked.
+  static bool DrawCheckOrRadio(bool bRadio, const std::string& label, ImVec2 pos, ImVec2 size, bool bChecked);
   void DrawOwnerDraw(CButton* pButton, SDL_Renderer* pRenderer, ImVec2 size);
   void DrawEdit(CEdit* pEdit, SDL_Renderer* pRenderer, ImVec2 pos, ImVec2 size);
   void DrawCombo(CComboBox* pCombo, ImVec2 size);
@@ -581,13 +583,10 @@ void CDialogRenderer::DrawControl(CWnd* pWnd, SDL_Renderer* pRenderer, ImVec2 po
       if (bClicked && pButton) ClickLater(pButton);
       return;
     }
-    case ControlKind::CheckBox: {
-      bool bChecked = pButton && pButton->GetCheck() == BST_CHECKED;
-      if (ImGui::Checkbox((label + "##c").c_str(), &bChecked) && pButton) ClickLater(pButton);
-      return;
-    }
+    case ControlKind::CheckBox:
     case ControlKind::RadioButton:
-      if (ImGui::RadioButton((label + "##r").c_str(), pButton && pButton->GetCheck() == BST_CHECKED) &&
+      if (DrawCheckOrRadio(pWnd->GetKind() == ControlKind::RadioButton, label, pos, size,
+                           pButton && pButton->GetCheck() == BST_CHECKED) &&
           pButton)
         ClickLater(pButton);
       return;
@@ -628,6 +627,27 @@ void CDialogRenderer::DrawStatic(CWnd* pWnd, ImVec2 pos, ImVec2 size) {
   ImGui::TextUnformatted(text.c_str());
   if (bWrap) ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
+}
+
+// A check box or radio button answers a click anywhere in its rectangle, its text and the
+// space after it too, as the desktop's do: a button over the whole rectangle takes the
+// mouse, and the box or circle with its text shows that button's hover and press.
+bool CDialogRenderer::DrawCheckOrRadio(bool bRadio, const std::string& label, ImVec2 pos, ImVec2 size,
+                                       bool bChecked) {
+  const bool bClicked = ImGui::InvisibleButton("##area", size);
+  const ImGuiCol face = ImGui::IsItemActive()    ? ImGuiCol_FrameBgActive
+                        : ImGui::IsItemHovered() ? ImGuiCol_FrameBgHovered
+                                                 : ImGuiCol_FrameBg;
+  ImGui::SetCursorPos(pos);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, ImGui::GetStyleColorVec4(face));
+  if (bRadio) {
+    ImGui::RadioButton((label + "##r").c_str(), bChecked);
+  } else {
+    bool bShown = bChecked;
+    ImGui::Checkbox((label + "##c").c_str(), &bShown);
+  }
+  ImGui::PopStyleColor();
+  return bClicked;
 }
 
 void CDialogRenderer::DrawGroupBox(CWnd* pWnd, ImVec2 pos, ImVec2 size) {

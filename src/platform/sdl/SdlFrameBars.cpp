@@ -180,6 +180,7 @@ void CSdlFrameBars::DrawBars(CFrameWnd* pFrame, BOOL bNoHover) {
   int nBar = 0;
   for (CControlBar* pBar : pFrame->GetControlBars()) {
     if (!pBar->IsVisible() || !pBar->GetSafeHwnd()) continue;
+    pBar->UpdateWindow();  // the status bar paints its picture; every bar is valid again
     RECT rc;
     pBar->GetClientRect(&rc);
     pBar->ClientToScreen(&rc);
@@ -194,6 +195,8 @@ void CSdlFrameBars::DrawBars(CFrameWnd* pFrame, BOOL bNoHover) {
     if (bOpen) {
       if (auto* pToolBar = dynamic_cast<CToolBar*>(pBar)) {
         UINT nHover = 0, nClicked = 0;
+        int nHoverIndex = -1;
+        bool bClickedThisFrame = false;
         const SIZE size = pToolBar->GetButtonSize();
         for (int i = 0; i < pToolBar->GetCount(); ++i) {
           const ToolBarButton& b = pToolBar->GetButton(i);
@@ -234,16 +237,22 @@ void CSdlFrameBars::DrawBars(CFrameWnd* pFrame, BOOL bNoHover) {
           if (!b.bEnabled) ImGui::EndDisabled();
           if (!bNoHover && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
             nHover = b.nID;
-            ImGui::SetTooltip("%s", text.c_str());
+            nHoverIndex = i;
+            // A click puts the tip away until the pointer leaves the button's place.
+            if (i != m_nNoTipIndex) ImGui::SetTooltip("%s", text.c_str());
+          }
+          if (nClicked && !bClickedThisFrame) {
+            m_nNoTipIndex = i;
+            bClickedThisFrame = true;
           }
         }
+        if (nHoverIndex != m_nNoTipIndex && !bClickedThisFrame) m_nNoTipIndex = -1;
         pFrame->OnToolBarHover(nHover);
         if (nClicked) {
           m_nClicked = nClicked;
           m_pToolBar = pToolBar;
         }
       } else if (auto* pStatus = dynamic_cast<CStatusBar*>(pBar)) {
-        pStatus->UpdateWindow();
         const CBitmap picture = pStatus->GetPicture();
         if (picture.Width() && picture.Height()) {
           if (m_sizeStatus.cx != picture.Width() || m_sizeStatus.cy != picture.Height() ||

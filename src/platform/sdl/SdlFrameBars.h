@@ -51,7 +51,8 @@ class CSdlFrameBars {
   SDL_Texture* m_pStripTextures[2] = {};
   SDL_Texture* m_pStatusTexture = nullptr;
   SIZE m_sizeStatus = {};
-  UINT m_nChosen = 0;   // a menu item
-  UINT m_nClicked = 0;  // a toolbar button
+  UINT m_nChosen = 0;      // a menu item
+  UINT m_nClicked = 0;     // a toolbar button
+  int m_nNoTipIndex = -1;  // the toolbar button clicked last, without its tip while hovered
   CWnd* m_pToolBar = nullptr;
 };

@@ -58,6 +58,36 @@ void SetWindowIcon(SDL_Window* pWindow, HICON hIcon) {
   SDL_FreeSurface(pSurface);
 }
 
+// SDL's video drivers that show nothing (they would let the machine run unseen).
+bool IsInvisibleDriver(const char* pszName) {
+  for (const char* p : {"offscreen", "dummy", "evdev"})
+    if (SDL_strcasecmp(pszName, p) == 0) return true;
+  return false;
+}
+
+// The video subsystem on a display the user can see: SDL's drivers in its order of
+// preference, but none that shows nothing, unless SDL_VIDEODRIVER names one. Without a
+// display the reason SDL gave for the first driver goes to the standard error stream.
+bool OpenDisplay() {
+  if (SDL_getenv("SDL_VIDEODRIVER")) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    std::fprintf(stderr, "Brimwick: cannot open a display: %s\n", SDL_GetError());
+    return false;
+  }
+  std::string strReason;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* pszDriver = SDL_GetVideoDriver(i);
+    if (!pszDriver || IsInvisibleDriver(pszDriver)) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, pszDriver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (strReason.empty()) strReason = SDL_GetError();
+  }
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (strReason.empty()) strReason = "no video driver";
+  std::fprintf(stderr, "Brimwick: cannot open a display: %s\n", strReason.c_str());
+  return false;
+}
+
 }  // namespace
 
 struct CSdlHost::Impl {
@@ -128,10 +158,11 @@ CSdlHost::~CSdlHost() { Shutdown(); }
 
 BOOL CSdlHost::Init(BOOL bQuiet) {
   Impl& h = *m_p;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "Brimwick: SDL could not start: %s\n", SDL_GetError());
     return FALSE;
   }
+  if (!OpenDisplay()) return FALSE;
   h.ReadDisplays(nullptr);
   h.nWakeEvent = SDL_RegisterEvents(1);
   if (h.nWakeEvent != static_cast<Uint32>(-1)) {
@@ -372,12 +403,17 @@ bool CSdlHost::Impl::TakeNewPicture() {
   return bPictureNew;
 }
 
-// Something to draw: a picture not shown yet, a window to paint, or passes still owed to
+// Something to draw: a picture not shown yet, a window to paint (the video window or a bar
+// shown: new status texts and lights also on a still picture), or passes still owed to
 // the menus and bars after input.
 BOOL CSdlHost::Impl::NeedsFrame(CFrameWnd* pFrame) {
   if (nRedraw > 0 || TakeNewPicture()) return TRUE;
   CWnd* pPane = pFrame->GetMainPane();
-  return pPane && pPane->IsInvalid();
+  if (pPane && pPane->IsInvalid()) return TRUE;
+  if (bFullApplied) return FALSE;  // no bars
+  for (CControlBar* pBar : pFrame->GetControlBars())
+    if (pBar->IsVisible() && pBar->GetSafeHwnd() && pBar->IsInvalid()) return TRUE;
+  return FALSE;
 }
 
 void CSdlHost::Impl::Wait(CFrameWnd* pFrame) {
@@ -648,6 +684,19 @@ void CSdlHost::Impl::Frame(CFrameWnd* pFrame, BOOL bInput) {
   if (CWnd* pPane = pFrame->GetMainPane()) pPane->UpdateWindow();
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // The pointer as this window's own events left it: the backend reads SDL's global
+  // pointer, which X pointer warps (and some servers' moves) leave stale, so a button would
+  // stay hovered with its tool tip after the pointer has gone. Outside the window, unless a
+  // button is held, nothing is under it.
+  if (bInput && !bRelativeApplied) {
+    ImGuiIO& io = ImGui::GetIO();
+    int x = 0, y = 0;
+    const Uint32 buttons = SDL_GetMouseState(&x, &y);
+    if (SDL_GetMouseFocus() == pWindow)
+      io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+    else if (!buttons)
+      io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  }
   // A window beneath a dialog sees no mouse (the backend polls it); under mouse capture the
   // pointer belongs to the emulation, so nothing of the bars is under it.
   if (!bInput || bRelativeApplied) {

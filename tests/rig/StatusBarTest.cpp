@@ -1,0 +1,64 @@
+// The status bar on the screen follows the machine within a timer tick (the rates once a
+// second, the message line's countdown, the disk lights) also while the picture stands
+// still, the machine is suspended or powered off: checked as pixels, not as the model's
+// texts.
+#include "rig/Rig.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr unsigned ID_SUSPEND = 32795;
+constexpr unsigned ID_RESUME = 32796;
+constexpr const char* kReleaseKeyboard = "press \"LEFT CTRL+ALT\" key to release keyboard";
+// One timer tick (a second) and the pass that draws it, with room for a loaded host.
+constexpr auto kOneTick = 2s;
+
+RigBar Stopped() {
+  RigBar bar;
+  bar.texts[2] = {"clock"};
+  bar.texts[3] = {"frame"};
+  return bar;
+}
+
+// The rates of a running machine: about the //e's clock; about 60 frames a second, less in
+// the part of a second after a power-on or a suspension (the likeliest first).
+RigBar Running() {
+  RigBar bar;
+  bar.texts[2] = RigBar::Rates(0.90, 1.10, "MHz");
+  for (const std::string& text : RigBar::Rates(0.50, 0.89, "MHz")) bar.texts[2].push_back(text);
+  bar.texts[3] = RigBar::Rates(55, 65, "f/s");
+  for (const std::string& text : RigBar::Rates(0, 54.99, "f/s")) bar.texts[3].push_back(text);
+  return bar;
+}
+
+}  // namespace
+
+TEST_F(RigTest, StatusBarFollowsTheMachineOnAStillPicture) {
+  Start();
+  EXPECT_TRUE(StatusBarShows(Stopped(), kOneTick));
+  PowerOnToBanner();
+  // Running: the rates replace the indicator texts; the capture hint shows.
+  RigBar bar = Running();
+  bar.texts[0] = {kReleaseKeyboard};
+  EXPECT_TRUE(StatusBarShows(bar, kOneTick));
+  // The hint goes at its fifth tick.
+  bar.texts[0] = {""};
+  EXPECT_TRUE(StatusBarShows(bar, 5s + kOneTick));
+  // Drive 1's motor on (slot 6): its light green; off again after the motor's delay.
+  Query("poke 300 ade9c04c0303");
+  Query("jump 300");
+  bar.leds[0] = 1;
+  EXPECT_TRUE(StatusBarShows(bar, kOneTick));
+  Query("poke 310 ade8c04c1303");
+  Query("jump 310");
+  bar.leds[0] = 0;
+  EXPECT_TRUE(StatusBarShows(bar, 1s + kOneTick));
+  // Suspended and resumed, then powered off.
+  Command(ID_SUSPEND);
+  EXPECT_TRUE(StatusBarShows(Stopped(), kOneTick));
+  Command(ID_RESUME);
+  EXPECT_TRUE(StatusBarShows(Running(), kOneTick));
+  Command(ID_POWER_OFF);
+  EXPECT_TRUE(StatusBarShows(Stopped(), kOneTick));
+}

@@ -1,0 +1,46 @@
+// How long the waiting calls of a worker thread take: a start that waits until the loop
+// runs plus a stop that waits for its end, and a suspend that waits until the loop has
+// parked plus a resume. The waits are woken by the thread's state changes, so each takes
+// microseconds; a wait left to its periodic re-test would take up to 100 ms.
+//
+//   StartAndStopWithWait     time per start (wait) + stop (wait)
+//   SuspendWithWaitAndResume time per suspend (wait until parked) + resume
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+#include "core/CustomThread.h"
+
+namespace {
+
+class LoopThread : public CCustomThread {
+ public:
+  LoopThread() : CCustomThread("BenchThread") {}
+  ~LoopThread() override { SetRunning(FALSE, TRUE); }
+
+ protected:
+  void Run() override {
+    while (Park()) std::this_thread::yield();
+  }
+};
+
+void StartAndStopWithWait(benchmark::State& state) {
+  LoopThread thread;
+  for (auto _ : state) {
+    thread.SetRunning(TRUE, TRUE);
+    thread.SetRunning(FALSE, TRUE);
+  }
+}
+BENCHMARK(StartAndStopWithWait)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void SuspendWithWaitAndResume(benchmark::State& state) {
+  LoopThread thread;
+  thread.SetRunning(TRUE, TRUE);
+  for (auto _ : state) {
+    thread.Suspend(TRUE);
+    thread.Resume();
+  }
+}
+BENCHMARK(SuspendWithWaitAndResume)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+}  // namespace

@@ -4,9 +4,11 @@
 // microseconds; a wait left to its periodic re-test would take up to 100 ms.
 //
 //   StartAndStopWithWait     time per start (wait) + stop (wait)
-//   SuspendWithWaitAndResume time per suspend (wait until parked) + resume
+//   ResumeAndSuspendWithWait time per resume, one pass of the loop, and a suspend that
+//                            waits until the loop has parked
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <thread>
 
 #include "core/CustomThread.h"
@@ -17,10 +19,14 @@ class LoopThread : public CCustomThread {
  public:
   LoopThread() : CCustomThread("BenchThread") {}
   ~LoopThread() override { SetRunning(FALSE, TRUE); }
+  std::atomic<unsigned> m_nPasses{0};
 
  protected:
   void Run() override {
-    while (Park()) std::this_thread::yield();
+    while (Park()) {
+      ++m_nPasses;
+      std::this_thread::yield();
+    }
   }
 };
 
@@ -33,14 +39,17 @@ void StartAndStopWithWait(benchmark::State& state) {
 }
 BENCHMARK(StartAndStopWithWait)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
-void SuspendWithWaitAndResume(benchmark::State& state) {
+void ResumeAndSuspendWithWait(benchmark::State& state) {
   LoopThread thread;
   thread.SetRunning(TRUE, TRUE);
+  thread.Suspend(TRUE);
   for (auto _ : state) {
-    thread.Suspend(TRUE);
+    const unsigned passes = thread.m_nPasses.load();
     thread.Resume();
+    while (thread.m_nPasses.load() == passes) std::this_thread::yield();
+    thread.Suspend(TRUE);
   }
 }
-BENCHMARK(SuspendWithWaitAndResume)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(ResumeAndSuspendWithWait)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace

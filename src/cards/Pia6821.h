@@ -93,7 +93,7 @@ class C6821 : public CObject {
     BYTE ctrl = 0;  // control register
     BYTE irq = 0;   // IRQ line, 1 = active
   };
-  // Notifications, in the order of the original chip's owner interface.
+  // Notifications to the owner, one per output line and IRQ line.
   enum Notify { NOTIFY_PORTA, NOTIFY_PORTB, NOTIFY_CA2, NOTIFY_CB2, NOTIFY_IRQA, NOTIFY_IRQB, NOTIFY_COUNT };
   struct Callback {
     void* pContext = nullptr;

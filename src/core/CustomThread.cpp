@@ -3,14 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 
 #include "core/LockMgr.h"
 #include "platform/Clock.h"
 
 namespace {
-// Polling step of the waits for a thread to run, to park or to end.
-void PollPause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+// The waits for a thread to run, to park or to end are woken by every change of its state;
+// they also test it again at least this often.
+constexpr std::chrono::milliseconds WAIT_RETEST{100};
 }  // namespace
 
 CCustomThread::CCustomThread(LPCSTR pszName)
@@ -33,13 +33,14 @@ BOOL CCustomThread::IsRunning() {
 }
 
 void CCustomThread::WaitWhile(State s) {
-  for (;;) {
-    {
-      CLockMgr<CCSWrapper> lock(m_csState);
-      if (m_state != s) return;
-    }
-    PollPause();
-  }
+  std::unique_lock lock(m_group->m_mutex);
+  while (m_state.load() == s) m_group->m_cv.wait_for(lock, WAIT_RETEST);
+}
+
+void CCustomThread::NotifyStateChange() {
+  // Taking the mutex orders the change before a waiter's test: no wake-up is lost.
+  { std::lock_guard lock(m_group->m_mutex); }
+  m_group->m_cv.notify_all();
 }
 
 void CCustomThread::SetRunning(BOOL bRun, BOOL bWait) {
@@ -61,10 +62,9 @@ void CCustomThread::SetRunning(BOOL bRun, BOOL bWait) {
         m_thread.Join();
         m_hStopEvent.Reset();  // before the thread exists, so no later stop is lost
         m_state = State::Starting;
-        m_bActive = true;
         if (!m_thread.Start([this] { ThreadProc(); }, m_szName)) {
           m_state = State::Idle;
-          m_bActive = false;
+          NotifyStateChange();
           return;
         }
         m_nThreadId = m_thread.Id();
@@ -78,9 +78,10 @@ void CCustomThread::SetRunning(BOOL bRun, BOOL bWait) {
   {
     CLockMgr<CCSWrapper> lock(m_csState);
     if (m_state == State::Idle) return;
-    if (m_state != State::Stopping) m_state = State::Stopping;
+    m_state = State::Stopping;
     m_hStopEvent.Set();
   }
+  NotifyStateChange();
   if (!bWait) return;
   if (m_thread.IsCurrent()) return;  // the loop ends at its next stop check
   // The thread holds m_csRun for its whole life: entering it waits for its end.
@@ -106,11 +107,10 @@ void CCustomThread::Suspend(BOOL bWait) {
   if (m_thread.IsCurrent()) return;  // the loop parks at its next pass
   // Parked means blocked in the park step with no wake-up left to take: a wake-up given just
   // before (a queued command) would otherwise run its pass while the caller changes what
-  // that pass uses. The park step notifies the group when it blocks.
-  while (IsRunning()) {
-    std::unique_lock lock(m_group->m_mutex);
-    if (m_group->m_cv.wait_for(lock, std::chrono::milliseconds(1), [this] { return IsParkedHeld(); })) return;
-  }
+  // that pass uses. The park step notifies the group when it blocks, the thread's end when
+  // it stops running.
+  std::unique_lock lock(m_group->m_mutex);
+  while (m_bRunning.load() && !IsParkedHeld()) m_group->m_cv.wait_for(lock, WAIT_RETEST);
 }
 
 bool CCustomThread::IsParkedHeld() const { return m_bPaused.load() && !m_hWakeupEvent.IsSetHeld(); }
@@ -125,9 +125,11 @@ BOOL CCustomThread::Park(bool* pbWaited) {
 void CCustomThread::ThreadProc() {
   CLockMgr<CCSWrapper> runLock(m_csRun);
   if (!OnStart()) {
-    CLockMgr<CCSWrapper> lock(m_csState);
-    m_state = State::Idle;
-    m_bActive = false;
+    {
+      CLockMgr<CCSWrapper> lock(m_csState);
+      m_state = State::Idle;
+    }
+    NotifyStateChange();
     return;
   }
   {
@@ -135,6 +137,7 @@ void CCustomThread::ThreadProc() {
     m_bRunning = TRUE;
     if (m_state == State::Starting) m_state = State::Running;
   }
+  NotifyStateChange();
   try {
     Run();
   } catch (...) {
@@ -145,10 +148,11 @@ void CCustomThread::ThreadProc() {
     m_bRunning = FALSE;
     m_state = State::Stopping;
   }
+  NotifyStateChange();
   OnExit();
   {
     CLockMgr<CCSWrapper> lock(m_csState);
     m_state = State::Idle;
-    m_bActive = false;
   }
+  NotifyStateChange();
 }

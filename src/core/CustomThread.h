@@ -60,18 +60,22 @@ class CCustomThread {
  private:
   enum class State { Idle, Starting, Running, Stopping };
   void ThreadProc();
+  // Blocks while the state is s; woken by NotifyStateChange.
   void WaitWhile(State s);
+  // Wakes the waits after a change of m_state or m_bRunning.
+  void NotifyStateChange();
   // Blocked in the park step with no wake-up pending; the caller holds the group's mutex.
   bool IsParkedHeld() const;
 
-  BOOL m_bRunning = FALSE;  // between a successful OnStart and the start of OnExit
+  // Between a successful OnStart and the start of OnExit. Written under m_csState; atomic so
+  // that the waits can test it under the event group's mutex.
+  std::atomic<BOOL> m_bRunning{FALSE};
   unsigned m_nThreadId = 0;
   CCSWrapper m_csState;  // guards m_bRunning and m_state
   CCSWrapper m_csRun;    // held by the thread from before OnStart to after OnExit
   std::atomic<BOOL> m_bPaused{FALSE};
   int m_nPriority = 0;
-  State m_state = State::Idle;
-  std::atomic<bool> m_bActive{false};  // mirror of m_state != Idle for lock-free polling
+  std::atomic<State> m_state{State::Idle};  // written under m_csState, like m_bRunning
   CPlatformThread m_thread;
   char m_szName[256];
 };

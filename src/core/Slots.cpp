@@ -100,9 +100,10 @@ void CSlots::ConfigureHddCard() {
 }
 
 // Saved order: for slots 1 to 7, the card type (4 bytes), then the card's own section.
-// A type no card kind has, a card this program cannot build, or a card record whose
-// type differs from its slot's is an archive error; the slots then hold the cards read
-// whole before it and are rescanned.
+// A type that names no card kind (empty, or unknown) leaves its slot empty and nothing
+// more is read for it. A card this program cannot build, or a card record whose type
+// differs from its slot's, is an archive error; the slots then hold the cards read whole
+// before it and are rescanned.
 void CSlots::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     for (CCard* pCard : m_pCards) {

@@ -3,10 +3,9 @@
 // derived class (CDIJoystick, the only one).
 //
 // Every failure is quiet: without the interface or a device each operation answers FALSE.
-// Not kept from the original design: the device enumeration (nothing calls it; the
-// joystick is made directly from its GUID) and the wait cursor shown while acquiring (the
-// acquisition runs on the emulation thread, and the host's cursor belongs to the
-// user-interface thread).
+// There is no device enumeration (the joystick is made directly from its GUID) and no wait
+// cursor while acquiring (the acquisition runs on the emulation thread, and the host's
+// cursor belongs to the user-interface thread).
 #pragma once
 
 #include <memory>

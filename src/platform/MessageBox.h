@@ -1,4 +1,4 @@
-// Message boxes: the Part-given texts reach the user through one service. The headless
+// Message boxes: every text for the user goes through one service. The headless
 // service (the default) records every box so tests can read it; the host shows them.
 #pragma once
 

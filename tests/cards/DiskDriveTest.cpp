@@ -12,6 +12,7 @@
 #include "cards/DiskImageDos.h"
 #include "cards/DiskImageNib.h"
 #include "cards/DiskTestUtil.h"
+#include "support/ArchiveBytes.h"
 
 using namespace disktest;
 

@@ -11,6 +11,7 @@
 #include "cards/DiskInterface.h"
 #include "cards/DiskTestUtil.h"
 #include "cards/Quillon.h"
+#include "support/ArchiveBytes.h"
 
 using namespace disktest;
 

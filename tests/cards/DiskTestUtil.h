@@ -115,20 +115,6 @@ class CFaultyFileIo : public IDiskFileIo {
   int m_nSyncs = 0;
 };
 
-inline std::vector<BYTE> Store(const std::function<void(CArchive&)>& write) {
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  write(ar);
-  ar.Close();
-  return file.Data();
-}
-
-inline void Load(const std::vector<BYTE>& bytes, const std::function<void(CArchive&)>& read) {
-  CMemFile file(bytes);
-  CArchive ar(&file, CArchive::load);
-  read(ar);
-}
-
 // Runs fn where a file with no write permission cannot be opened for writing: as the
 // unprivileged user "nobody" in a child process when the tests run as root.
 inline bool WithoutWriteAccess(const std::function<bool()>& fn) {

@@ -126,8 +126,8 @@ TEST_F(DiskWriteSafetyTest, AFailedTrackWriteNeverLandsOnAnotherTrack) {
   }
 }
 
-// The sequence: write track 6, the write fails, seek to track 0, close. The close
-// tells the user the change is lost, and no other track changes.
+// Write track 6, the write fails, seek to track 0, close: the close tells the user the
+// change is lost, and no other track changes.
 TEST_F(DiskWriteSafetyTest, ClosingWithAnUnwritableTrackReportsTheChangeLost) {
   for (const Kind& k : kKinds) {
     SCOPED_TRACE(k.name);

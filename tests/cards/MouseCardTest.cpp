@@ -12,6 +12,7 @@
 #include "platform/Archive.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "support/ArchiveBytes.h"
 #include "video/Screen.h"
 
 namespace {
@@ -94,21 +95,6 @@ class MouseCardTest : public ::testing::Test {
     g_DIMouse.OnRawMouse(0, 0,
                          (left ? RI_MOUSE_LEFT_BUTTON_DOWN : RI_MOUSE_LEFT_BUTTON_UP) |
                              (right ? RI_MOUSE_RIGHT_BUTTON_DOWN : RI_MOUSE_RIGHT_BUTTON_UP));
-  }
-
-  static std::vector<BYTE> Save(CMouseCard& c) {
-    CMemFile file;
-    {
-      CArchive ar(&file, CArchive::store);
-      c.Serialize(ar);
-      ar.Close();
-    }
-    return file.Data();
-  }
-  static void Load(CMouseCard& c, const std::vector<BYTE>& bytes) {
-    CMemFile file(bytes);
-    CArchive ar(&file, CArchive::load);
-    c.Serialize(ar);
   }
 
   CIrqRecorder cpu;

@@ -5,6 +5,7 @@
 #include "cards/Pia6821.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "support/ArchiveBytes.h"
 
 namespace {
 
@@ -30,21 +31,6 @@ class Pia6821Test : public ::testing::Test {
     pia.Write(ctrl, 0x00);
     pia.Write(port, ddr);
     pia.Write(ctrl, C6821::CR_DATA_SELECT);
-  }
-
-  static std::vector<BYTE> Save(C6821& pia) {
-    CMemFile file;
-    {
-      CArchive ar(&file, CArchive::store);
-      pia.Serialize(ar);
-      ar.Close();
-    }
-    return file.Data();
-  }
-  static void Load(C6821& pia, const std::vector<BYTE>& bytes) {
-    CMemFile file(bytes);
-    CArchive ar(&file, CArchive::load);
-    pia.Serialize(ar);
   }
 
   C6821 pia;

@@ -7,6 +7,7 @@
 
 #include "cards/DiskTestUtil.h"
 #include "cards/Quillon.h"
+#include "support/ArchiveBytes.h"
 
 using namespace disktest;
 

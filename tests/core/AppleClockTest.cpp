@@ -13,21 +13,13 @@
 #include "core/Timing.h"
 #include "platform/Archive.h"
 #include "support/SmallRom.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
 // A ROM whose reset vector enters a loop at $D000: INC $00 (5 cycles), JMP $D000
 // (3 cycles), so 100 instructions are exactly 400 cycles.
 std::string WriteLoopRom() { return WriteSmallRom("machine_loop.rom", {0xE6, 0x00, 0x4C, 0x00, 0xD0}); }
-
-bool WaitUntil(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 class AppleClockTest : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include "IouRig.h"
 #include "core/AppleIOU.h"
 #include "platform/Archive.h"
+#include "support/ArchiveBytes.h"
 
 namespace {
 
@@ -605,20 +606,6 @@ TEST_F(AppleIOURomTest, PowerOnWithoutARomSaysSoOnceAndStillRuns) {
 
 // ---------------------------------------------------------------------------------------
 // Saved state
-
-std::vector<BYTE> Save(CAppleIOU& iou) {
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  iou.Serialize(ar);
-  ar.Close();
-  return file.Data();
-}
-
-void Load(CAppleIOU& iou, std::vector<BYTE> bytes) {
-  CMemFile file(std::move(bytes));
-  CArchive ar(&file, CArchive::load);
-  iou.Serialize(ar);
-}
 
 TEST_F(AppleIOUTest, SavedStateRoundTrip) {
   for (DWORD i = 0; i < CAppleIOU::RAM_SIZE; ++i) iou.GetRam()[i] = static_cast<BYTE>(i * 13 + (i >> 9));

@@ -11,6 +11,7 @@
 #include "core/FlatBus.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "support/ArchiveBytes.h"
 
 namespace {
 
@@ -28,19 +29,6 @@ class Cpu65c02Test : public ::testing::Test {
     cpu.m_wPC = at;
   }
   void SetVector(WORD vector, WORD target) { bus->Poke(vector, {LOBYTE(target), HIBYTE(target)}); }
-
-  std::vector<BYTE> Save(C65c02& c) {
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    c.Serialize(ar);
-    ar.Close();
-    return file.Data();
-  }
-  void Load(C65c02& c, std::vector<BYTE> bytes) {
-    CMemFile file(std::move(bytes));
-    CArchive ar(&file, CArchive::load);
-    c.Serialize(ar);
-  }
 
   std::unique_ptr<CFlatBus> bus = std::make_unique<CFlatBus>();
   C65c02 cpu{bus.get()};

@@ -7,17 +7,9 @@
 #include <functional>
 #include <thread>
 
-namespace {
+#include "support/WaitUntil.h"
 
-// Waits for a condition that another thread brings about; fails the test after 5 s.
-bool WaitUntil(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+namespace {
 
 struct Log {
   std::atomic<int> starts{0};

@@ -7,6 +7,7 @@
 #include "platform/Archive.h"
 #include "platform/JoystickDevice.h"
 #include "platform/KeyState.h"
+#include "support/ArchiveBytes.h"
 
 namespace {
 
@@ -227,20 +228,6 @@ TEST_F(JoystickTest, DeviceSettingsAreClamped) {
     EXPECT_EQ(device.m_nDeadZone, c.expectDead);
     EXPECT_EQ(device.m_nSaturation, c.expectSat);
   }
-}
-
-std::vector<BYTE> Save(CJoystick& j) {
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  j.Serialize(ar);
-  ar.Close();
-  return file.Data();
-}
-
-void Load(CJoystick& j, std::vector<BYTE> bytes) {
-  CMemFile file(std::move(bytes));
-  CArchive ar(&file, CArchive::load);
-  j.Serialize(ar);
 }
 
 std::vector<BYTE> Record(int mode, int dead, int sat) {

@@ -6,6 +6,7 @@
 #include "IouRig.h"
 #include "core/Slots.h"
 #include "platform/Archive.h"
+#include "support/ArchiveBytes.h"
 
 namespace {
 
@@ -203,20 +204,6 @@ TEST_F(SlotsTest, PeekRomReadsOnlyRomImages) {
 
 // ---------------------------------------------------------------------------------------
 // Saved state
-
-std::vector<BYTE> Save(CSlots& slots) {
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  slots.Serialize(ar);
-  ar.Close();
-  return file.Data();
-}
-
-void Load(CSlots& slots, std::vector<BYTE> bytes) {
-  CMemFile file(std::move(bytes));
-  CArchive ar(&file, CArchive::load);
-  slots.Serialize(ar);
-}
 
 void PutInt(std::vector<BYTE>& v, int n) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<BYTE>(static_cast<DWORD>(n) >> (8 * i)));

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr BYTE KEY_A = 0x1E, KEY_B = 0x30, KEY_D = 0x20, KEY_F6 = 0x40;
+constexpr BYTE KEY_A = 0x1E, KEY_B = 0x30, KEY_D = 0x20;
 constexpr BYTE KEY_CTRL_L = 0x1D, KEY_ALT_L = 0x38, KEY_CTRL_R = 0x9D, KEY_ALT_R = 0xB8, KEY_SHIFT_L = 0x2A;
 
 HWND Window() {

@@ -12,6 +12,7 @@
 #include "input/DIMouse.h"
 #include "input/InputMessages.h"
 #include "platform/RawInput.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -302,16 +303,6 @@ class DIMouseThreadTest : public ::testing::Test {
     mouse.SetRunning(FALSE, TRUE);
     CMessageQueue::Ui().Clear();
     HeadlessRawInput().Clear();
-  }
-  // Waits (a few seconds at most) until pred holds.
-  template <class Pred>
-  static bool WaitUntil(Pred pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::yield();
-    }
-    return true;
   }
   // The UM_INPUTCAPTURE messages from the mouse object, as their wParams.
   std::vector<WPARAM> Captures() {

@@ -5,6 +5,7 @@
 #include "core/Timing.h"
 #include "platform/Archive.h"
 #include "sound/Ay8913.h"
+#include "support/ArchiveBytes.h"
 
 namespace {
 
@@ -344,20 +345,6 @@ TEST_F(Ay8913CatchUpTest, PositionsAreLimitedToTheBuffer) {
   EXPECT_LE(psg.m_nGenerated, C8913::BUFFER_SAMPLES);
   psg.Render(100000);
   EXPECT_EQ(psg.m_nConsumed, C8913::BUFFER_SAMPLES);
-}
-
-std::vector<BYTE> Save(C8913& psg) {
-  CMemFile f;
-  CArchive ar(&f, CArchive::store);
-  psg.Serialize(ar);
-  ar.Close();
-  return f.Data();
-}
-
-void Load(C8913& psg, const std::vector<BYTE>& bytes) {
-  CMemFile in(bytes);
-  CArchive ar(&in, CArchive::load);
-  psg.Serialize(ar);
 }
 
 TEST_F(Ay8913Test, SerializeRoundTrip) {

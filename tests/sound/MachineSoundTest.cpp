@@ -15,21 +15,13 @@
 #include "platform/Clock.h"
 #include "sound/Phasor.h"
 #include "support/SmallRom.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
 // A ROM with code at $D000 (reset) and $D100 (interrupt).
 std::string WriteRom(const char* name, const std::vector<BYTE>& reset, const std::vector<BYTE>& irq) {
   return WriteSmallRom(name, reset, irq);
-}
-
-bool WaitUntil(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
 }
 
 class MachineSoundTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "core/Cpu.h"
 #include "platform/Archive.h"
 #include "sound/Phasor.h"
+#include "support/ArchiveBytes.h"
 
 namespace {
 
@@ -254,14 +255,6 @@ TEST_F(PhasorTest, ConfigureAppliesTheDialogResult) {
   }
   EXPECT_EQ(card->GetMode(), 1);
   EXPECT_EQ(card->GetPhasorMode(), 0);  // unlocked: reset to mode 0
-}
-
-std::vector<BYTE> Save(CPhasor& card) {
-  CMemFile f;
-  CArchive ar(&f, CArchive::store);
-  card.Serialize(ar);
-  ar.Close();
-  return f.Data();
 }
 
 TEST_F(PhasorTest, SerializeRoundTrip) {

@@ -2,6 +2,7 @@
 
 #include "platform/Archive.h"
 #include "sound/Via6522.h"
+#include "support/ArchiveBytes.h"
 
 namespace {
 
@@ -182,14 +183,6 @@ TEST_F(Via6522Test, ResetClearsEverything) {
   EXPECT_EQ(via.GetPortA(), 0);
   EXPECT_EQ(via.GetPortB(), 0);
   EXPECT_FALSE(via.PollIrq());
-}
-
-std::vector<BYTE> Save(C6522& via) {
-  CMemFile f;
-  CArchive ar(&f, CArchive::store);
-  via.Serialize(ar);
-  ar.Close();
-  return f.Data();
 }
 
 TEST_F(Via6522Test, SerializeRoundTrip) {

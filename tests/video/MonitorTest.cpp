@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/File.h"
+#include "support/ArchiveBytes.h"
 #include "video/Monitor.h"
 #include "video/PngWriter.h"
 
@@ -386,27 +387,6 @@ TEST(MonitorFormatTest, ClearPictureBlacksOutEveryRow) {
 }
 
 // Saved state: fields green, mono, Custom palette, HSB, monitor type, scan line.
-std::vector<BYTE> Store(CMonitor& monitor) {
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  monitor.Serialize(ar);
-  ar.Close();
-  return file.Data();
-}
-
-void Load(CMonitor& monitor, std::vector<BYTE> bytes, int nVersion) {
-  const int saved = g_nStatusVersion;
-  g_nStatusVersion = nVersion;
-  CMemFile file(std::move(bytes));
-  CArchive ar(&file, CArchive::load);
-  try {
-    monitor.Serialize(ar);
-  } catch (...) {
-    g_nStatusVersion = saved;
-    throw;
-  }
-  g_nStatusVersion = saved;
-}
 
 TEST(MonitorSerializeTest, RoundTripKeepsEverySetting) {
   CMonitor a;
@@ -418,14 +398,14 @@ TEST(MonitorSerializeTest, RoundTripKeepsEverySetting) {
   a.SetHSB(123 << 16 | 0x5060);
   a.SetMonitorType(MONITOR_GREEN);
   a.SetScanLine(TRUE);
-  const std::vector<BYTE> bytes = Store(a);
+  const std::vector<BYTE> bytes = Save(a);
   ASSERT_EQ(bytes.size(), 4u + 4 + 64 + 4 + 1 + 4);
   EXPECT_EQ(bytes[0], 0x33);          // little-endian green first
   EXPECT_EQ(bytes[8 + 4 * 5], 0x0F);  // custom[5] = 0x050A0F, low byte first
 
   CMonitor b;
-  Load(b, bytes, 5);
-  EXPECT_EQ(Store(b), bytes);
+  LoadVersion(b, bytes, 5);
+  EXPECT_EQ(Save(b), bytes);
   EXPECT_EQ(b.GetMonitorType(), MONITOR_GREEN);
   EXPECT_TRUE(b.GetScanLine());
   // The Color palette is recomputed from the loaded HSB.
@@ -434,30 +414,30 @@ TEST(MonitorSerializeTest, RoundTripKeepsEverySetting) {
 
 TEST(MonitorSerializeTest, LoadMasksTheMonitorTypeAndGatesTheScanLine) {
   CMonitor a;
-  std::vector<BYTE> bytes = Store(a);
+  std::vector<BYTE> bytes = Save(a);
   bytes[4 + 4 + 64 + 4] = 6;    // monitor type out of range
   bytes[bytes.size() - 4] = 1;  // scan line on
 
   CMonitor v4;
-  Load(v4, bytes, 4);
+  LoadVersion(v4, bytes, 4);
   EXPECT_EQ(v4.GetMonitorType(), MONITOR_MONO);
   EXPECT_TRUE(v4.GetScanLine());
 
   // A version 3 file ends before the scan line, which keeps its value.
   CMonitor v3;
   bytes.resize(bytes.size() - 4);
-  Load(v3, bytes, 3);
+  LoadVersion(v3, bytes, 3);
   EXPECT_FALSE(v3.GetScanLine());
 }
 
 TEST(MonitorSerializeTest, ShortFileRaisesAndChangesNothing) {
   CMonitor a;
   a.SetMonitorType(MONITOR_GREEN);
-  std::vector<BYTE> bytes = Store(a);
+  std::vector<BYTE> bytes = Save(a);
   bytes.resize(20);
   CMonitor b;
   b.SetGreenColor(0x010101);
-  EXPECT_THROW(Load(b, bytes, 5), CArchiveException);
+  EXPECT_THROW(LoadVersion(b, bytes, 5), CArchiveException);
   EXPECT_EQ(b.GetGreenColor(), 0x010101u);
   EXPECT_EQ(b.GetMonitorType(), MONITOR_COLOR);
 }

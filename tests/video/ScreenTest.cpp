@@ -19,6 +19,8 @@
 #include "platform/HeadlessDisplay.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "support/ArchiveBytes.h"
+#include "support/WaitUntil.h"
 #include "video/Screen.h"
 
 namespace {
@@ -197,25 +199,18 @@ TEST_F(ScreenTest, MouseCardFlag) {
 
 // ---- Saved state ------------------------------------------------------------------------
 
-// The video section of a screen with every field away from its default.
-std::vector<BYTE> StoreVideoState(CScreen& screen) {
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  screen.Serialize(ar);
-  ar.Close();
-  return file.Data();
-}
-
+// Loads a video section followed by one sentinel byte, which must be left unread.
 void LoadVideoState(CScreen& screen, std::vector<BYTE> bytes, BYTE sentinel) {
   bytes.push_back(sentinel);  // what follows the section must still be there
-  CMemFile file(std::move(bytes));
-  CArchive ar(&file, CArchive::load);
-  screen.Serialize(ar);
-  BYTE next = 0;
-  ar >> next;
-  EXPECT_EQ(next, sentinel);
+  Load(bytes, [&](CArchive& ar) {
+    screen.Serialize(ar);
+    BYTE next = 0;
+    ar >> next;
+    EXPECT_EQ(next, sentinel);
+  });
 }
 
+// A screen with every field of its video section away from its default.
 class ScreenStateTest : public ScreenTest {
  protected:
   ScreenStateTest() {
@@ -235,7 +230,7 @@ class ScreenStateTest : public ScreenTest {
 };
 
 TEST_F(ScreenStateTest, RoundTripGivesTheSameBytesAndRebuildsThePalette) {
-  const std::vector<BYTE> bytes = StoreVideoState(screen);
+  const std::vector<BYTE> bytes = Save(screen);
   ASSERT_EQ(bytes.size(), 97u);
   const std::vector<BYTE> head = {0x19, 0, 0, 0, 1, 0, 0, 0, 0x00, 0xFF, 0x00, 0};  // flags, preview, green
   EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
@@ -244,7 +239,7 @@ TEST_F(ScreenStateTest, RoundTripGivesTheSameBytesAndRebuildsThePalette) {
   CScreen fresh;
   fresh.CreateDisplay();  // a display, so the loaded colours reach the pixel tables
   LoadVideoState(fresh, bytes, 0xAB);
-  EXPECT_EQ(StoreVideoState(fresh), bytes);
+  EXPECT_EQ(Save(fresh), bytes);
   EXPECT_EQ(fresh.GetVideoFlags(), VF_HIRES | VF_MIXED | VF_80COL);
   EXPECT_TRUE(fresh.GetColorPreview());
   EXPECT_EQ(fresh.GetMonitorType(), MONITOR_MONO);
@@ -256,7 +251,7 @@ TEST_F(ScreenStateTest, RoundTripGivesTheSameBytesAndRebuildsThePalette) {
 }
 
 TEST_F(ScreenStateTest, VersionGates) {
-  const std::vector<BYTE> full = StoreVideoState(screen);
+  const std::vector<BYTE> full = Save(screen);
   struct Case {
     int version;
     std::size_t bytes;  // the record a file of that version holds
@@ -280,7 +275,7 @@ TEST_F(ScreenStateTest, VersionGates) {
 }
 
 TEST_F(ScreenStateTest, ShortRecordIsAnArchiveError) {
-  std::vector<BYTE> cut = StoreVideoState(screen);
+  std::vector<BYTE> cut = Save(screen);
   cut.resize(40);
   CScreen fresh;
   g_nStatusVersion = 6;
@@ -359,17 +354,6 @@ TEST_F(ScreenFrameRateTest, NoTimePassedKeepsTheLastRate) {
 }
 
 // ---- Window, display and message line ------------------------------------------------------
-
-// Waits for another thread's progress; the bound only ends a test that hangs, so it is
-// generous for a loaded machine under ThreadSanitizer.
-bool WaitUntil(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 constexpr const char* RELEASE_KEYBOARD = "press \"LEFT CTRL+ALT\" key to release keyboard";
 constexpr const char* RELEASE_BOTH = "press \"LEFT CTRL+ALT\" key to release mouse and keyboard";

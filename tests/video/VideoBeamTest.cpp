@@ -8,6 +8,7 @@
 #include "core/Timing.h"
 #include "platform/Archive.h"
 #include "platform/Clock.h"
+#include "support/ArchiveBytes.h"
 #include "video/Charset.h"
 #include "video/VideoBeam.h"
 
@@ -502,33 +503,18 @@ TEST_F(VideoBeamTest, ZeroOrNegativeCyclesDoNothing) {
 
 // --- saved state ---
 
-std::vector<BYTE> Store(CVideoBeam& beam) {
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  beam.Serialize(ar);
-  ar.Close();
-  return file.Data();
-}
-
-void Load(CVideoBeam& beam, const std::vector<BYTE>& bytes, int version) {
-  g_nStatusVersion = version;
-  CMemFile file(bytes);
-  CArchive ar(&file, CArchive::load);
-  beam.Serialize(ar);
-}
-
 TEST_F(VideoBeamTest, SerializeRoundTripsFrameCycleAndLatch) {
   for (int i = 0; i < 40; ++i) ram[0x400 + i] = static_cast<BYTE>(i);
   beam.AdvanceCycles(3000, TEXT);  // line 46, cycle 10
-  const std::vector<BYTE> bytes = Store(beam);
+  const std::vector<BYTE> bytes = Save(beam);
   const DWORD latch = beam.GetVideoLatch();
   EXPECT_EQ(bytes, (std::vector<BYTE>{0xB8, 0x0B, 0, 0, BYTE(latch), BYTE(latch >> 8), BYTE(latch >> 16),
                                       BYTE(latch >> 24)}));
 
   CVideoBeam fresh;
   fresh.SetMemory(ram.data());
-  Load(fresh, bytes, 6);
-  EXPECT_EQ(Store(fresh), bytes);
+  LoadVersion(fresh, bytes, 6);
+  EXPECT_EQ(Save(fresh), bytes);
   EXPECT_EQ(fresh.GetBeamLine(), 46);
   EXPECT_EQ(fresh.GetBeamCycle(), 10);
 
@@ -536,7 +522,7 @@ TEST_F(VideoBeamTest, SerializeRoundTripsFrameCycleAndLatch) {
   fresh.SetClock(&clock);
   beam.AdvanceCycles(20000, TEXT);
   fresh.AdvanceCycles(20000, TEXT);
-  EXPECT_EQ(Store(fresh), Store(beam));
+  EXPECT_EQ(Save(fresh), Save(beam));
   EXPECT_EQ(fresh.GetBeamLine(), beam.GetBeamLine());
   EXPECT_EQ(fresh.GetFloatingBus(), beam.GetFloatingBus());
 }
@@ -544,10 +530,10 @@ TEST_F(VideoBeamTest, SerializeRoundTripsFrameCycleAndLatch) {
 TEST_F(VideoBeamTest, SerializeBeforeVersion5ReadsNothing) {
   beam.AdvanceCycles(20, TEXT);
   const std::vector<BYTE> other = {1, 2, 0, 0, 9, 9, 9, 9};
-  Load(beam, other, 4);
+  LoadVersion(beam, other, 4);
   EXPECT_EQ(beam.GetFrameCycle(), 20u);
   EXPECT_EQ(beam.GetVideoLatch(), 0xA0A0A0A0u);
-  Load(beam, other, 5);
+  LoadVersion(beam, other, 5);
   EXPECT_EQ(beam.GetFrameCycle(), 0x0201u);
   EXPECT_EQ(beam.GetVideoLatch(), 0x09090909u);
 }
@@ -569,7 +555,7 @@ TEST_F(VideoBeamTest, LoadedFrameCycleIsReducedToTheFrameLength) {
   for (const Case& c : cases) {
     SetTimingGlobals(c.pal);
     const DWORD v = c.stored;
-    Load(beam, {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24), 0, 0, 0, 0}, 6);
+    LoadVersion(beam, {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24), 0, 0, 0, 0}, 6);
     EXPECT_EQ(beam.GetFrameCycle(), c.cycle);
     EXPECT_EQ(beam.GetBeamLine(), c.line);
     EXPECT_EQ(beam.GetBeamCycle(), c.beamCycle);

@@ -536,6 +536,27 @@ void RigTest::Focus(unsigned long xid) {
       << "the window did not get the input focus";
 }
 
+unsigned long RigTest::FocusedWindow() {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(static_cast<Display*>(m_pDisplay), &focus, &revert);
+  return focus == 1 ? 0 : focus;  // 1: PointerRoot
+}
+
+unsigned long RigTest::TransientFor(unsigned long xid) {
+  ::Window owner = 0;
+  return XGetTransientForHint(static_cast<Display*>(m_pDisplay), xid, &owner) ? owner : 0;
+}
+
+std::pair<int, int> RigTest::ScreenPosition(unsigned long xid) {
+  if (!xid) xid = m_mainXid;
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  int x = 0, y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
 std::vector<unsigned long> RigTest::ShownWindows() {
   auto* dpy = static_cast<Display*>(m_pDisplay);
   std::vector<unsigned long> shown;

@@ -544,8 +544,18 @@ unsigned long RigTest::FocusedWindow() {
 }
 
 unsigned long RigTest::TransientFor(unsigned long xid) {
-  ::Window owner = 0;
-  return XGetTransientForHint(static_cast<Display*>(m_pDisplay), xid, &owner) ? owner : 0;
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  unsigned long owner = 0;
+  if (XGetWindowProperty(dpy, xid, XA_WM_TRANSIENT_FOR, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                         &data) == Success &&
+      type == XA_WINDOW && format == 32 && n == 1)
+    owner = *reinterpret_cast<unsigned long*>(data);  // format 32 comes as longs
+  if (data) XFree(data);
+  return owner;
 }
 
 std::pair<int, int> RigTest::ScreenPosition(unsigned long xid) {

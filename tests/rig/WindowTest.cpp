@@ -36,14 +36,11 @@ std::string Where(std::pair<int, int> p) {
 }
 
 TEST_P(RigWindowTest, DialogsBelongToTheWindowBeneathAndGiveTheKeyboardBack) {
-  RIG_KNOWN_FAULT(
-      "issue 21: dialogs carry no transient hint; the focus is not back after a close under a window "
-      "manager");
   Start();
   Focus();
   Key("F10");
   RigDialog panel = WaitForDialog(IDD_CONFIGURE);
-  EXPECT_EQ(TransientFor(panel.xid), MainWindowId()) << "the control panel belongs to the main window";
+  EXPECT_EQ(TransientFor(panel.xid), MainWindowId()) << "the control panel " << panel.xid << " belongs to the main window";
   ExpectFocusWith(panel.xid, "control panel open");
   Key("Return");  // OK
   WaitForNoDialog();

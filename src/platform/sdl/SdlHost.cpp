@@ -25,6 +25,7 @@
 #include "platform/QuitRequest.h"
 #include "platform/RawInputData.h"
 #include "platform/WinApp.h"
+#include "platform/sdl/SdlDialogHost.h"
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/SdlFrameBars.h"
 #include "platform/sdl/SdlJoystick.h"
@@ -270,6 +271,7 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
       h.OnEvent(pFrame, e);
       --h.nDispatching;
     }
+    KeepFocusAfterSdlModalWindow();
     if (IsQuitRequested() && !bCloseSent && IsWindow(pFrame)) {
       bCloseSent = TRUE;  // the modal loops have ended; the close stores and ends
       pFrame->SendMessage(WM_CLOSE);

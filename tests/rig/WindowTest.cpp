@@ -40,7 +40,7 @@ TEST_P(RigWindowTest, DialogsBelongToTheWindowBeneathAndGiveTheKeyboardBack) {
   Focus();
   Key("F10");
   RigDialog panel = WaitForDialog(IDD_CONFIGURE);
-  EXPECT_EQ(TransientFor(panel.xid), MainWindowId()) << "the control panel " << panel.xid << " belongs to the main window";
+  EXPECT_EQ(TransientFor(panel.xid), MainWindowId()) << "the control panel belongs to the main window";
   ExpectFocusWith(panel.xid, "control panel open");
   Key("Return");  // OK
   WaitForNoDialog();

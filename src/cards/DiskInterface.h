@@ -47,8 +47,7 @@ class CDiskInterface : public CCard {
   void Update(int nCycles) override;
   void Reset() override;
 
-  // Sends the present light state to the light callback.
-  void NotifyLed();
+  void NotifyLed() override;
 
   // The machine this card and its drives run in; cards made later get the default host.
   void SetHost(IDiskHost* pHost);

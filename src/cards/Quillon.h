@@ -31,12 +31,11 @@ class CQuillon : public CCard {
   // Unit 0 or 1; nullptr for any other index.
   CHDDImage* GetUnit(int nIndex);
   int GetLedState() const;
+  void NotifyLed() override { ReportLed(GetLedState()); }
   // The hard-disk dialog, run by Configure (nothing until the dialogs exist).
   static void SetConfigureProc(CONFIGUREPROC pfn);
 
  private:
-  void NotifyLed() { ReportLed(GetLedState()); }
-
   CHDDImage m_units[2];
   BYTE m_byBuffer[512] = {};  // saved and restored, otherwise left alone
   BYTE m_byReserved[3] = {};  // saved and restored

@@ -23,6 +23,7 @@ void CCard::Reset() {}
 void CCard::OnStart() {}
 void CCard::OnStop() { Reset(); }
 void CCard::OnInsert() {}
+void CCard::NotifyLed() {}
 const CString& CCard::GetName() { return m_strName; }
 int CCard::GetType() { return m_nType; }
 void CCard::SetMode(int nMode) { m_nMode = nMode; }

@@ -55,11 +55,16 @@ class CCard : public CObject {
   // panel's pending card) touches nothing the machine shares.
   virtual void OnInsert();
 
-  // Storage cards report their lights through this callback on their light group.
+  // Storage cards report their lights through this callback on their light group. A card
+  // handed its group shows its present state there at once: a card loaded before the slots
+  // handed out the groups, or moved to another group, would otherwise stay dark.
   void SetLedCallback(int nGroup, DISKLEDPROC pfnLed) {
     m_nLedGroup = nGroup;
     m_pfnLed = pfnLed;
+    NotifyLed();
   }
+  // Sends the present light state to the light callback; nothing for a card without lights.
+  virtual void NotifyLed();
 
  protected:
   CCard() = default;

@@ -23,6 +23,8 @@ BOOL CDIKeyboard::Init() {
 
 void CDIKeyboard::OnRawKeyDown(WORD nKey) {
   if (nKey > 0xFF) return;
+  std::lock_guard<std::mutex> lock(m_stateLock);
+  if (m_bCaptureOver) return;
   if (IsDown(static_cast<BYTE>(nKey))) return;  // the host's own repeats are absorbed
   // The modifiers as they are when this key goes down (the key itself not counted).
   BYTE byFlags = EDGE_DOWN;
@@ -35,6 +37,8 @@ void CDIKeyboard::OnRawKeyDown(WORD nKey) {
 
 void CDIKeyboard::OnRawKeyUp(WORD nKey) {
   if (nKey > 0xFF) return;
+  std::lock_guard<std::mutex> lock(m_stateLock);
+  if (m_bCaptureOver) return;
   if (!IsDown(static_cast<BYTE>(nKey))) return;
   m_byKeyState[nKey].store(0, std::memory_order_relaxed);
   PushEdge(static_cast<BYTE>(nKey), 0);
@@ -70,6 +74,10 @@ BOOL CDIKeyboard::OnStart() {
   m_nEdgeTail.store(m_nEdgeHead.load(std::memory_order_acquire), std::memory_order_release);
   m_bPressReported = FALSE;
   m_bPressInFlight = false;
+  {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_bCaptureOver = false;
+  }
   if (!RegisterCapture(HID_USAGE_GENERIC_KEYBOARD, RIDEV_NOLEGACY, m_hWnd)) return FALSE;
   PostCapture(m_hWnd, UM_INPUTCAPTURE, TRUE, this);
   return TRUE;
@@ -92,7 +100,12 @@ DWORD CDIKeyboard::NextTimeout() {
 void CDIKeyboard::OnExit() {
   PostCapture(m_hWnd, UM_INPUTCAPTURE, FALSE, this);
   RegisterCapture(HID_USAGE_GENERIC_KEYBOARD, RIDEV_REMOVE, nullptr);
-  for (auto& state : m_byKeyState) state.store(0, std::memory_order_relaxed);
+  {
+    // A record already on its way finds the capture over and changes nothing.
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_bCaptureOver = true;
+    for (auto& state : m_byKeyState) state.store(0, std::memory_order_relaxed);
+  }
   m_bPressInFlight = false;
   std::fill(std::begin(m_byReported), std::end(m_byReported), 0);
   m_nEdgeTail.store(m_nEdgeHead.load(std::memory_order_acquire), std::memory_order_release);

@@ -24,15 +24,19 @@
 //
 // Driven by: the main frame (SetHWnd, Init, the raw key records, thread start and stop),
 // the video window (start and stop), the control panel and the saved state (delay and
-// repeat); the keyboard latch and the game port read IsKeyDown. No lock: the key state is
-// atomic bytes and the edges a single-producer, single-consumer ring, stored before the
-// key event is signalled.
+// repeat); the keyboard latch and the game port read IsKeyDown. The key state is atomic
+// bytes and the edges a single-producer, single-consumer ring, stored before the key event
+// is signalled. One lock, never on the readers' side: a record the host routed before the
+// capture ended may arrive after the thread cleared the state on its way out; the lock
+// orders the two, and records arriving once the capture is over are dropped, so no key
+// stays down while the capture is off.
 //
 // The loop (Run) is built from Step, which tests call directly while the thread is not
 // running: Step(0) takes a pending key event, or else counts as one repeat interval passed.
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "core/CustomThread.h"
 #include "platform/Clock.h"
@@ -125,7 +129,9 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   std::atomic<int> m_nDelay{DEFAULT_DELAY};
   std::atomic<int> m_nRepeat{DEFAULT_REPEAT};  // also the wait's time-out
   std::atomic<BOOL> m_bInitialized{FALSE};
-  HWND m_hWnd = nullptr;  // the main frame: raw input target, message receiver
+  std::mutex m_stateLock;       // the raw records' state changes against the end's clearing
+  bool m_bCaptureOver = false;  // from a capture's end to the next start; under m_stateLock
+  HWND m_hWnd = nullptr;        // the main frame: raw input target, message receiver
 };
 
 extern CDIKeyboard g_DIKeyboard;

@@ -11,6 +11,7 @@
 #include "cards/DiskInterface.h"
 #include "cards/DiskTestUtil.h"
 #include "cards/Quillon.h"
+#include "core/Slots.h"
 #include "support/ArchiveBytes.h"
 
 using namespace disktest;
@@ -25,9 +26,9 @@ constexpr WORD C0E0 = 0xC0E0;
 class DiskInterfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_leds.clear();
     m_card.SetHost(&m_host);
     m_card.SetLedCallback(0, RecordLed);
+    g_leds.clear();
     m_path = TempPath("card.dsk");
     WriteFile(m_path, RandomSectorImage(51));
     m_path2 = TempPath("card2.dsk");
@@ -240,6 +241,8 @@ TEST_F(DiskInterfaceTest, ResetStopsEverything) {
   }
 }
 
+// Loaded as the program loads it: through the slots, which hold the light callback and hand
+// the groups out only after the last slot is read.
 TEST_F(DiskInterfaceTest, SavedStateRoundTrip) {
   Insert(0, false);
   Insert(1, true);
@@ -257,17 +260,29 @@ TEST_F(DiskInterfaceTest, SavedStateRoundTrip) {
   m_card.m_pDrive[0]->Eject();
   m_card.m_pDrive[1]->Eject();
 
-  CDiskInterface loaded;
-  loaded.SetHost(&m_host);
-  loaded.SetLedCallback(1, RecordLed);
+  CSlots slots;
+  slots.SetDiskLedCallback(RecordLed);
   TakeLeds();
-  Load(saved, [&](CArchive& ar) { loaded.Serialize(ar); });
-  EXPECT_EQ(TakeLeds(), std::vector<int>{101});
-  EXPECT_EQ(loaded.GetMotorTimer(), nMotorTimer);
-  EXPECT_EQ(loaded.m_pDrive[1]->m_bEnhanced, 1);
-  EXPECT_EQ(Store([&](CArchive& ar) { loaded.Serialize(ar); }), saved);
+  // Slot 6 holds the card and slot 7 another one, powered off: slot 6's light group is 1.
+  std::vector<BYTE> section = Store([&](CArchive& ar) {
+    for (int i = 0; i < 5; ++i) ar << int(CARD_EMPTY);
+    ar << int(CARD_DISK2);
+    ar.Write(saved.data(), static_cast<UINT>(saved.size()));
+    ar << int(CARD_DISK2);
+    CDiskInterface().Serialize(ar);
+  });
+  Load(section, [&](CArchive& ar) { slots.Serialize(ar); });
+  auto* loaded = dynamic_cast<CDiskInterface*>(slots.GetCard(5));
+  ASSERT_NE(loaded, nullptr);
+  std::vector<int> leds = TakeLeds();
+  std::sort(leds.begin(), leds.end());
+  EXPECT_EQ(leds, (std::vector<int>{0, 101})) << "drive 1 turning on group 1, group 0 dark";
+  loaded->SetHost(&m_host);
+  EXPECT_EQ(loaded->GetMotorTimer(), nMotorTimer);
+  EXPECT_EQ(loaded->m_pDrive[1]->m_bEnhanced, 1);
+  EXPECT_EQ(Store([&](CArchive& ar) { loaded->Serialize(ar); }), saved);
   // It runs on as the stored card did.
-  EXPECT_EQ(loaded.ReadIo(0xC0EC), byNext);
+  EXPECT_EQ(loaded->ReadIo(0xC0EC), byNext);
 }
 
 TEST_F(DiskInterfaceTest, SavedStateOutOfRangeIsAnArchiveError) {

@@ -1,12 +1,14 @@
 // The Quillon hard-disk card and its image units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cards/DiskTestUtil.h"
 #include "cards/Quillon.h"
+#include "core/Slots.h"
 #include "support/ArchiveBytes.h"
 
 using namespace disktest;
@@ -68,18 +70,34 @@ TEST(QuillonTest, ReadOnlyImageIsRefused) {
   }));
 }
 
+// Loaded as the program loads it: through the slots, which hold the light callback and hand
+// the groups out only after the last slot is read. The card in slot 5 is the second storage
+// card from slot 7 down: group 1.
 TEST(QuillonTest, LoadedTimersDriveTheLights) {
-  CQuillon card;
-  card.SetLedCallback(1, RecordLed);
-  Load(Section("", "", 100, 50, 1), [&](CArchive& ar) { card.Serialize(ar); });
-  EXPECT_EQ(TakeLeds(), std::vector<int>{106});
-  card.Update(60);
+  CSlots slots;
+  slots.SetDiskLedCallback(RecordLed);
+  const std::vector<BYTE> saved = Section("", "", 100, 50, 1);
+  Load(Store([&](CArchive& ar) {
+         for (int i = 0; i < 4; ++i) ar << int(CARD_EMPTY);
+         ar << int(CARD_HDD);
+         ar.Write(saved.data(), static_cast<UINT>(saved.size()));
+         ar << int(CARD_HDD);
+         CQuillon().Serialize(ar);
+         ar << int(CARD_EMPTY);
+       }),
+       [&](CArchive& ar) { slots.Serialize(ar); });
+  CCard* card = slots.GetCard(4);
+  ASSERT_NE(card, nullptr);
+  std::vector<int> leds = TakeLeds();
+  std::sort(leds.begin(), leds.end());
+  EXPECT_EQ(leds, (std::vector<int>{0, 106})) << "unit 2 writing on group 1, group 0 dark";
+  card->Update(60);
   EXPECT_EQ(TakeLeds(), std::vector<int>{102});
-  card.Update(39);
+  card->Update(39);
   EXPECT_TRUE(TakeLeds().empty());
-  card.Update(1);
+  card->Update(1);
   EXPECT_EQ(TakeLeds(), std::vector<int>{100});
-  card.Update(1000);
+  card->Update(1000);
   EXPECT_TRUE(TakeLeds().empty());
 }
 

@@ -559,6 +559,37 @@ void RigTest::Focus(unsigned long xid) {
       << "the window did not get the input focus";
 }
 
+unsigned long RigTest::FocusedWindow() {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(static_cast<Display*>(m_pDisplay), &focus, &revert);
+  return focus == 1 ? 0 : focus;  // 1: PointerRoot
+}
+
+unsigned long RigTest::TransientFor(unsigned long xid) {
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  unsigned long owner = 0;
+  if (XGetWindowProperty(dpy, xid, XA_WM_TRANSIENT_FOR, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                         &data) == Success &&
+      type == XA_WINDOW && format == 32 && n == 1)
+    owner = *reinterpret_cast<unsigned long*>(data);  // format 32 comes as longs
+  if (data) XFree(data);
+  return owner;
+}
+
+std::pair<int, int> RigTest::ScreenPosition(unsigned long xid) {
+  if (!xid) xid = m_mainXid;
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  int x = 0, y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
 std::vector<unsigned long> RigTest::ShownWindows() {
   auto* dpy = static_cast<Display*>(m_pDisplay);
   std::vector<unsigned long> shown;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A picture: rows of 0x00RRGGBB pixels.
@@ -171,6 +172,12 @@ class RigTest : public ::testing::Test {
   std::vector<unsigned long> ShownWindows();
   // Focus to the window (input focus and pointer inside it, as a user's click would give).
   void Focus(unsigned long xid = 0);
+  // The window that has the X input focus (0: none).
+  unsigned long FocusedWindow();
+  // The window's WM_TRANSIENT_FOR hint: the window it belongs to (0: no hint).
+  unsigned long TransientFor(unsigned long xid);
+  // The window's top-left corner on the screen as the X server has it (xid 0: main window).
+  std::pair<int, int> ScreenPosition(unsigned long xid = 0);
   // A key (X keysym name: "a", "F8", "Return", "ctrl+F2") held for holdMs.
   void Key(const std::string& keysym, int holdMs = 60);
   // Each character pressed for holdMs with gapMs between keys (letters, digits, space and

@@ -103,6 +103,7 @@ TEST_F(InputPathTest, KeyPressesCarryTheirModifiers) {
 // Pause is Break only while Ctrl is down; releasing Ctrl first must not leave it held.
 TEST_F(InputPathTest, CtrlBreakReleasedAfterCtrlLeavesNoKeyDown) {
   ASSERT_TRUE(MakeFrame());
+  g_DIKeyboard.SetRunning(TRUE, TRUE);  // raw records come while the keyboard is captured
   constexpr int kCtrl = 224, kPause = 72;
   CHostKeyboard host;
   auto send = [&](int nUsage, BOOL bDown, BOOL bCtrl) {
@@ -125,6 +126,38 @@ TEST_F(InputPathTest, CtrlBreakReleasedAfterCtrlLeavesNoKeyDown) {
   send(kPause, FALSE, TRUE);
   EXPECT_FALSE(g_DIKeyboard.IsKeyDown(0x45));
   EXPECT_FALSE(g_DIKeyboard.IsKeyDown(HK_CTRL_BREAK));
+}
+
+// The host routes a raw record to the capture and the frame handles it later: a record
+// routed just before the capture ended must not leave its key down (left Alt is push
+// button 0) while the capture is off.
+TEST_F(InputPathTest, KeyRecordArrivingAfterTheCaptureEndedLeavesNoKeyDown) {
+  ASSERT_TRUE(MakeFrame());
+  constexpr int kAltLeft = 226;
+  constexpr BYTE kAltIndex = 0x38;
+  CHostKeyboard host;
+  auto send = [&](BOOL bDown) {
+    RAWINPUT raw;
+    ASSERT_TRUE(host.ToRawRecord(kAltLeft, bDown, FALSE, &raw));
+    Frame().SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
+  };
+  g_DIKeyboard.SetRunning(TRUE, TRUE);
+  send(TRUE);
+  EXPECT_TRUE(g_DIKeyboard.IsKeyDown(kAltIndex));
+  EXPECT_EQ(Read(0xC061) & 0x80, 0x80) << "button 0 pressed while captured";
+  send(FALSE);
+  g_DIKeyboard.SetRunning(FALSE, TRUE);  // the thread has cleared the state on its way out
+
+  send(TRUE);  // routed before the end, handled after it
+  EXPECT_FALSE(g_DIKeyboard.IsKeyDown(kAltIndex));
+  EXPECT_EQ(Read(0xC061) & 0x80, 0) << "button 0 stays up while the capture is off";
+
+  // The next capture takes records again.
+  g_DIKeyboard.SetRunning(TRUE, TRUE);
+  send(TRUE);
+  EXPECT_TRUE(g_DIKeyboard.IsKeyDown(kAltIndex));
+  send(FALSE);
+  EXPECT_FALSE(g_DIKeyboard.IsKeyDown(kAltIndex));
 }
 
 // The window's close button is followed by the desktop's quit request: both arrive as a

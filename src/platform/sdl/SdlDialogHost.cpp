@@ -40,6 +40,11 @@ struct ModalFrame {
   const SdlModalWindow* pWnd;
 };
 std::vector<ModalFrame> g_modalWindows;  // innermost last
+// The window beneath the modal window closed last, and until when it takes the keyboard
+// back: a window manager may move the focus away from it after the close.
+SDL_Window* g_pFocusBack = nullptr;
+Uint32 g_nFocusBackUntil = 0;
+constexpr Uint32 FOCUS_BACK_MS = 1000;
 
 // Dialog units: 4 x 8 units are 9 x 13 pixels. ImGui's font is 7 x 13 for every
 // character; more than that per unit keeps the templates' texts, made for a narrower
@@ -893,6 +898,24 @@ bool DrawModalFrame(const ModalFrame& f, bool bInput) {
   return bOpen;
 }
 
+// WM_TRANSIENT_FOR: the window belongs to its owner (a window manager keeps it above the
+// owner, gives it no buttons of a main window, and focuses the owner when it closes).
+void SetTransientFor(SDL_Window* pWindow, SDL_Window* pOwner) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info, owner;
+  SDL_VERSION(&info.version);
+  SDL_VERSION(&owner.version);
+  if (SDL_GetWindowWMInfo(pWindow, &info) && info.subsystem == SDL_SYSWM_X11 &&
+      SDL_GetWindowWMInfo(pOwner, &owner) && owner.subsystem == SDL_SYSWM_X11) {
+    XSetTransientForHint(info.info.x11.display, info.info.x11.window, owner.info.x11.window);
+    XFlush(info.info.x11.display);
+  }
+#else
+  (void)pWindow;
+  (void)pOwner;
+#endif
+}
+
 // Where a window of cx x cy opens: centred on the main window while it is shown.
 SDL_Point CentredOnMain(int cx, int cy) {
   SDL_Point at = {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED)};
@@ -923,13 +946,21 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
 
   const int cx = std::max(wnd.cx, 80), cy = std::max(wnd.cy, 40);
   const SDL_Point at = CentredOnMain(cx, cy);
-  SDL_Window* pWindow = SDL_CreateWindow(wnd.pszTitle, at.x, at.y, cx, cy, SDL_WINDOW_ALLOW_HIGHDPI);
+  // Made hidden: the window manager reads whose window it is when it is mapped.
+  SDL_Window* pWindow =
+      SDL_CreateWindow(wnd.pszTitle, at.x, at.y, cx, cy, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   SDL_Renderer* pRenderer = nullptr;
+  g_pFocusBack = nullptr;  // the keyboard is this window's now
   if (pWindow) {
-    if (pParent) SDL_SetWindowModalFor(pWindow, pParent);
     // No wait for the vertical blank here: the main window's picture waits for it.
     pRenderer = SDL_CreateRenderer(pWindow, -1, 0);
     if (!pRenderer) pRenderer = SDL_CreateRenderer(pWindow, -1, SDL_RENDERER_SOFTWARE);
+    // After the renderer, which may make the X window anew.
+    if (pParent) {
+      SDL_SetWindowModalFor(pWindow, pParent);
+      SetTransientFor(pWindow, pParent);
+    }
+    SDL_ShowWindow(pWindow);
   }
   if (!pRenderer) {
     std::fprintf(stderr, "Brimwick: no dialog window: %s\n", SDL_GetError());
@@ -1032,6 +1063,7 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
       if (wnd.onCancel) wnd.onCancel();
       break;
     }
+    KeepFocusAfterSdlModalWindow();  // a message box over this window closed just now
     // The program's posted messages and timers go on while the dialog is open.
     if (!PumpMessages() && wnd.onCancel) wnd.onCancel();
 
@@ -1058,10 +1090,22 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   }
   SDL_DestroyRenderer(pRenderer);
   SDL_DestroyWindow(pWindow);
+  g_pFocusBack = pParent;
+  g_nFocusBackUntil = SDL_GetTicks() + FOCUS_BACK_MS;
   SyncPopups();
   for (SDL_Event& e : deferred) SDL_PushEvent(&e);
   SDL_ShowCursor(nCursor);
   SDL_SetRelativeMouseMode(bRelative);
+}
+
+void KeepFocusAfterSdlModalWindow() {
+  if (!g_pFocusBack) return;
+  if (static_cast<Sint32>(SDL_GetTicks() - g_nFocusBackUntil) >= 0) {
+    g_pFocusBack = nullptr;
+    return;
+  }
+  if (SDL_GetKeyboardFocus() != g_pFocusBack && (SDL_GetWindowFlags(g_pFocusBack) & SDL_WINDOW_SHOWN))
+    SDL_SetWindowInputFocus(g_pFocusBack);
 }
 
 std::vector<SdlDialogInfo> GetSdlDialogs() {

@@ -72,3 +72,7 @@ struct SdlDialogInfo {
   std::vector<SdlDialogControl> controls;
 };
 std::vector<SdlDialogInfo> GetSdlDialogs();
+
+// Called at every pass of a window's loop: for a short while after a modal window closed,
+// the window beneath takes the keyboard back if a window manager handed it elsewhere.
+void KeepFocusAfterSdlModalWindow();

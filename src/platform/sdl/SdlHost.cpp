@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlHost.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "platform/QuitRequest.h"
 #include "platform/RawInputData.h"
 #include "platform/WinApp.h"
+#include "platform/sdl/SdlDialogHost.h"
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/SdlFrameBars.h"
 #include "platform/sdl/SdlJoystick.h"
@@ -129,6 +131,12 @@ struct CSdlHost::Impl {
   BOOL bFullPainted = FALSE;
   RECT rcApplied = {};
   BOOL bFullApplied = FALSE;
+  // Back from full screen, a window manager may put the window elsewhere than asked (its
+  // frame placed where the window was asked to go, or a place of its own): the window is
+  // moved again by the difference, a few times at most, until it stands where it was.
+  static constexpr int PLACE_TRIES = 4;
+  int nPlaceTries = 0;
+  SDL_Point ptWanted = {}, ptRequested = {};
   HCURSOR hCursorApplied = GetArrowCursor();
   BOOL bRelativeApplied = FALSE;
   std::string strScreenshot;
@@ -138,6 +146,7 @@ struct CSdlHost::Impl {
 
   static int SDLCALL WatchQuit(void* pImpl, SDL_Event* e);
   void ApplyWindow(CFrameWnd* pFrame);
+  void ScreenOrigin(int* x, int* y) const;
   void OnEvent(CFrameWnd* pFrame, const SDL_Event& e);
   void OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k);
   void DrawPicture(CFrameWnd* pFrame);
@@ -293,6 +302,7 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
       h.OnEvent(pFrame, e);
       --h.nDispatching;
     }
+    KeepFocusAfterSdlModalWindow();
     if (IsQuitRequested() && !bCloseSent && IsWindow(pFrame)) {
       bCloseSent = TRUE;  // the modal loops have ended; the close stores and ends
       pFrame->SendMessage(WM_CLOSE);
@@ -327,6 +337,27 @@ int SDLCALL CSdlHost::Impl::WatchQuit(void* pImpl, SDL_Event* e) {
   return 0;
 }
 
+// Where the window's top-left corner is on the screen, as the X server has it: under a
+// window manager that puts the window into a frame of its own, SDL's moved event may count
+// the frame's place in as well. Leaves x and y alone elsewhere.
+void CSdlHost::Impl::ScreenOrigin(int* x, int* y) const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(pWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* dpy = info.info.x11.display;
+  ::Window child = 0;
+  int rx = 0, ry = 0;
+  if (XTranslateCoordinates(dpy, info.info.x11.window, DefaultRootWindow(dpy), 0, 0, &rx, &ry, &child)) {
+    *x = rx;
+    *y = ry;
+  }
+#else
+  (void)x;
+  (void)y;
+#endif
+}
+
 // The SDL window follows the frame's outer rectangle, full screen while it has no caption.
 void CSdlHost::Impl::ApplyWindow(CFrameWnd* pFrame) {
   const BOOL bFull = (pFrame->GetStyle() & WS_CAPTION) != WS_CAPTION;
@@ -340,6 +371,7 @@ void CSdlHost::Impl::ApplyWindow(CFrameWnd* pFrame) {
     SDL_SetWindowFullscreen(pWindow, bFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     bFullApplied = bFull;
     rcApplied = {};
+    nPlaceTries = bFull ? 0 : PLACE_TRIES;
   }
   RECT rc;
   pFrame->GetWindowRect(&rc);
@@ -348,6 +380,7 @@ void CSdlHost::Impl::ApplyWindow(CFrameWnd* pFrame) {
     SDL_SetWindowSize(pWindow, rc.right - rc.left, rc.bottom - rc.top);
     SDL_SetWindowPosition(pWindow, rc.left, rc.top);
     rcApplied = rc;
+    ptWanted = ptRequested = {static_cast<int>(rc.left), static_cast<int>(rc.top)};
   }
   // The cursor is hidden while none is set (mouse capture).
   const HCURSOR hCursor = GetCursor();
@@ -488,15 +521,30 @@ void CSdlHost::Impl::OnEvent(CFrameWnd* pFrame, const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_MOVED:
           ReadDisplays(pFrame);
-          if (!bFullApplied) {
-            RECT rc;
-            pFrame->GetWindowRect(&rc);
-            if (rc.left != e.window.data1 || rc.top != e.window.data2) {
-              pFrame->SetWindowPos(e.window.data1, e.window.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-              pFrame->GetWindowRect(&rcApplied);
+          {
+            int x = e.window.data1, y = e.window.data2;
+            ScreenOrigin(&x, &y);
+            if (!bFullApplied && nPlaceTries > 0) {
+              if (x == ptWanted.x && y == ptWanted.y) {
+                nPlaceTries = 0;
+              } else {
+                --nPlaceTries;
+                ptRequested.x += ptWanted.x - x;
+                ptRequested.y += ptWanted.y - y;
+                SDL_SetWindowPosition(pWindow, ptRequested.x, ptRequested.y);
+                break;  // the frame keeps the place it asked for
+              }
             }
+            if (!bFullApplied) {
+              RECT rc;
+              pFrame->GetWindowRect(&rc);
+              if (rc.left != x || rc.top != y) {
+                pFrame->SetWindowPos(x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+                pFrame->GetWindowRect(&rcApplied);
+              }
+            }
+            break;
           }
-          break;
         case SDL_WINDOWEVENT_MINIMIZED:
           pFrame->ShowWindow(SW_MINIMIZE);
           break;

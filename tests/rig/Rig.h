@@ -164,6 +164,9 @@ class RigTest : public ::testing::Test {
   void Wheel(int x, int y, int notches, unsigned long xid = 0);
   // What the window manager sends when the user clicks a window's close box.
   void CloseWindow(unsigned long xid = 0);
+  // A top-level window of another client (the rig's own X connection), mapped: what another
+  // application's window is to the program. Focus(id) gives it the focus.
+  unsigned long OtherClientWindow();
   // Runs xdotool with these arguments; its standard output.
   std::string Xdotool(const std::vector<std::string>& args);
   static std::string XKeysymFor(char c);

@@ -20,23 +20,25 @@ constexpr int CARD_MOUSE = 1;
 // byte at $C512 + its number):
 //   IRQ hook at $03FE -> irq; INITMOUSE; SETMOUSE with mode $09 (on, vertical blank);
 //   loop: SEI, READMOUSE, the holes X low/high, Y low/high and status to $0380-$0384,
-//         INC $0385, CLI, four NOPs, again;
-//   call ($034D): the entry's low byte in X -> JMP ($03F0) with X = $C5, Y = $50;
-//   irq ($0357): SERVEMOUSE; when the card caused it, INC $0386 and the status hole to
+//         INC $0385, CLI, about 5,000 cycles of waiting, again;
+//         (the card's vertical-blank request is taken only when it finds interrupts
+//         enabled: the loop spends most of its time waiting with them so);
+//   call ($0353): the entry's low byte in X -> JMP ($03F0) with X = $C5, Y = $50;
+//   irq ($035D): SERVEMOUSE; when the card caused it, INC $0386 and the status hole to
 //         $0387; then the ROM's IRQ return ($F80C).
 constexpr const char* kMouseProgram =
     "78"            // 0300 SEI
-    "a9578dfe03"    // 0301 LDA #<irq  STA $03FE
+    "a95d8dfe03"    // 0301 LDA #<irq  STA $03FE
     "a9038dff03"    // 0306 LDA #>irq  STA $03FF
     "a9c58df103"    // 030B LDA #$C5   STA $03F1
     "ae19c5"        // 0310 LDX $C519  INITMOUSE
-    "204d03"        // 0313 JSR call
+    "205303"        // 0313 JSR call
     "a909"          // 0316 LDA #$09
     "ae12c5"        // 0318 LDX $C512  SETMOUSE
-    "204d03"        // 031B JSR call
+    "205303"        // 031B JSR call
     "78"            // 031E SEI
     "ae14c5"        // 031F LDX $C514  READMOUSE
-    "204d03"        // 0322 JSR call
+    "205303"        // 0322 JSR call
     "ad7d048d8003"  // 0325 X low  -> $0380
     "ad7d058d8103"  // 032B X high -> $0381
     "adfd048d8203"  // 0331 Y low  -> $0382
@@ -44,18 +46,20 @@ constexpr const char* kMouseProgram =
     "ad7d078d8403"  // 033D status -> $0384
     "ee8503"        // 0343 INC $0385
     "58"            // 0346 CLI
-    "eaeaeaea"      // 0347 NOP x 4: room for an interrupt
-    "80d1"          // 034B BRA $031E
-    "8ef003"        // 034D STX $03F0
-    "a2c5"          // 0350 LDX #$C5
-    "a050"          // 0352 LDY #$50
-    "6cf003"        // 0354 JMP ($03F0)
-    "ae13c5"        // 0357 LDX $C513  SERVEMOUSE
-    "204d03"        // 035A JSR call
-    "b009"          // 035D BCS $0368  not the card's
-    "ee8603"        // 035F INC $0386
-    "ad7d078d8703"  // 0362 status -> $0387
-    "4c0cf8";       // 0368 JMP $F80C
+    "a204a000"      // 0347 LDX #4  LDY #0
+    "88d0fd"        // 034B DEY  BNE $034B
+    "cad0fa"        // 034E DEX  BNE $034B
+    "80cb"          // 0351 BRA $031E
+    "8ef003"        // 0353 STX $03F0
+    "a2c5"          // 0356 LDX #$C5
+    "a050"          // 0358 LDY #$50
+    "6cf003"        // 035A JMP ($03F0)
+    "ae13c5"        // 035D LDX $C513  SERVEMOUSE
+    "205303"        // 0360 JSR call
+    "b009"          // 0363 BCS $036E  not the card's
+    "ee8603"        // 0365 INC $0386
+    "ad7d078d8703"  // 0368 status -> $0387
+    "4c0cf8";       // 036E JMP $F80C
 
 struct Mouse {
   int x = 0, y = 0, status = 0;

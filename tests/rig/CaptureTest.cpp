@@ -23,12 +23,17 @@ class RigCaptureTest : public RigTest {
     EXPECT_TRUE(bOk) << "capture \"" << now << "\", expected \"" << state << "\"";
     return bOk;
   }
+  // Row 3 starts with text, a letter repeated counting once (a slowed program may see a
+  // key held past the repeat delay; the texts here hold no doubled letter).
   bool WaitForEcho(const std::string& text) {
     std::string row;
     const bool bOk = WaitFor(
         [&] {
           row = TextRow(3);
-          return row.rfind(text + " ", 0) == 0;
+          std::string once;
+          for (char c : row)
+            if (once.empty() || once.back() != c) once += c;
+          return once.rfind(text + " ", 0) == 0;
         },
         10s);
     EXPECT_TRUE(bOk) << "expected \"" << text << "\" echoed, row 3 shows \"" << row << "\"";

@@ -722,6 +722,21 @@ void RigTest::CloseWindow(unsigned long xid) {
   XFlush(dpy);
 }
 
+unsigned long RigTest::OtherClientWindow() {
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  const ::Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 700, 600, 200, 100, 0, 0, 0xFFFFFF);
+  XMapRaised(dpy, w);
+  XFlush(dpy);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        XWindowAttributes wa;
+        return XGetWindowAttributes(dpy, w, &wa) && wa.map_state == IsViewable;
+      },
+      10s))
+      << "the other client's window was not shown";
+  return w;
+}
+
 // ---- pictures ------------------------------------------------------------------------------
 
 RigImage RigTest::Screenshot(unsigned long xid) {

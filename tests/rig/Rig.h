@@ -197,6 +197,9 @@ class RigTest : public ::testing::Test {
   // it is there; nothing to wait for when it already is (a move to where the pointer stands
   // makes no motion for xdotool's --sync to see).
   std::vector<std::string> PointerTo(int x, int y, unsigned long xid = 0);
+  // A top-level window of another client (the rig's own X connection), mapped: what another
+  // application's window is to the program. Focus(id) gives it the focus.
+  unsigned long OtherClientWindow();
   // Runs xdotool with these arguments; its standard output.
   std::string Xdotool(const std::vector<std::string>& args);
   static std::string XKeysymFor(char c);

@@ -17,6 +17,8 @@
 #include <sstream>
 
 #include "core/AppleClock.h"
+#include "input/DIKeyboard.h"
+#include "input/DIMouse.h"
 #include "platform/FrameWnd.h"
 #include "platform/sdl/SdlDialogHost.h"
 #include "shell/MainFrame.h"
@@ -217,6 +219,11 @@ std::string CTestControl::AnswerSnapshot(const std::vector<std::string>& w, bool
   if (c == "status") {
     std::lock_guard lock(m_mutex);
     return "ok " + m_strStatus;
+  }
+  if (c == "capture") {
+    // Keyboard and mouse capture: 1 while its thread runs.
+    return std::string("ok ") + (g_DIKeyboard.IsRunning() ? "1" : "0") + " " +
+           (g_DIMouse.IsRunning() ? "1" : "0");
   }
   *pHandled = false;
   return {};

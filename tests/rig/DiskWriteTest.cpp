@@ -1,0 +1,176 @@
+// A write by an emulated program reaches the disk image file: a blank .dsk goes into drive
+// 1 through the disk dialog (F9); a //e program finds the address field of track 0,
+// sector 0 through the Disk II's switches, writes that sector's data field there (sync
+// bytes, prologue, 6-and-2 encoded bytes, epilogue, one nibble every 32 cycles, as the
+// hardware shifts them out) and turns the motor off. Once the drive has stopped, the file
+// holds the 256 bytes at the sector's place and the track's other sectors as they were.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "rig/Rig.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr unsigned IDD_CONFIG_DISK = 132, IDC_DISK1_PATH = 1010, IDOK = 1;
+constexpr std::size_t kImageBytes = 35 * 16 * 256;
+
+// The disk nibbles of the 64 six-bit values (the Disk II's 6-and-2 write table).
+constexpr uint8_t kSixAndTwo[64] = {
+    0x96, 0x97, 0x9A, 0x9B, 0x9D, 0x9E, 0x9F, 0xA6, 0xA7, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB2, 0xB3,
+    0xB4, 0xB5, 0xB6, 0xB7, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xCB, 0xCD, 0xCE, 0xCF, 0xD3,
+    0xD6, 0xD7, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE5, 0xE6, 0xE7, 0xE9, 0xEA, 0xEB, 0xEC,
+    0xED, 0xEE, 0xEF, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
+
+// Appended one by one (g++ 12 at -O3 warns falsely on a vector insert of a list).
+void Put(std::vector<uint8_t>& v, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t x : bytes) v.push_back(x);
+}
+
+// A data field as a program writes it after the address field: five sync bytes, D5 AA AD,
+// 86 values of low bit pairs (bits 0-1 reversed: byte k, k + 86, k + 172) and 256 of high
+// six bits, each written XORed with the one before, the last value as checksum, DE AA EB.
+std::vector<uint8_t> DataField(const std::vector<uint8_t>& b) {
+  auto rev = [](uint8_t x) { return static_cast<uint8_t>(((x & 1) << 1) | ((x >> 1) & 1)); };
+  std::vector<uint8_t> v;
+  for (int k = 0; k < 86; ++k) {
+    const uint8_t hi = k + 172 < 256 ? rev(b[k + 172]) : 0;
+    v.push_back(static_cast<uint8_t>(hi << 4 | rev(b[k + 86]) << 2 | rev(b[k])));
+  }
+  for (int k = 0; k < 256; ++k) v.push_back(static_cast<uint8_t>(b[k] >> 2));
+  std::vector<uint8_t> n = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD5, 0xAA, 0xAD};
+  uint8_t prev = 0;
+  for (uint8_t x : v) {
+    n.push_back(kSixAndTwo[x ^ prev]);
+    prev = x;
+  }
+  n.push_back(kSixAndTwo[prev]);
+  Put(n, {0xDE, 0xAA, 0xEB, 0xFF});
+  return n;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t x : bytes) {
+    s += kDigits[x >> 4];
+    s += kDigits[x & 15];
+  }
+  return s;
+}
+
+// At $4000, with X = $60 (slot 6): motor on, drive 1, read mode; wait for D5 AA 96, pass
+// volume and track, want sector 0 (4-and-4: AA AA), pass the checksum and DE AA; sense
+// write protection (Q6 on, Q7 off: bit 7); write mode with the first sync byte (Q7 on,
+// Q6 off), then each further nibble as LDA #n, STA $C08D,X, ORA $C08C,X and 21 cycles of
+// padding (32 cycles a nibble); read mode, motor off, $0380 = 1 (2: write protected).
+std::vector<uint8_t> WriteProgram(const std::vector<uint8_t>& nibbles) {
+  std::vector<uint8_t> p = {
+      0xA2, 0x60,        // 4000 LDX #$60
+      0xBD, 0x89, 0xC0,  // 4002 LDA $C089,X   motor on
+      0xBD, 0x8A, 0xC0,  // 4005 LDA $C08A,X   drive 1
+      0xBD, 0x8E, 0xC0,  // 4008 LDA $C08E,X   read mode
+      0xBD, 0x8C, 0xC0,  // 400B LDA $C08C,X
+      0x10, 0xFB,        // 400E BPL $400B
+      0xC9, 0xD5,        // 4010 CMP #$D5
+      0xD0, 0xF7,        // 4012 BNE $400B
+      0xBD, 0x8C, 0xC0,  // 4014 LDA $C08C,X
+      0x10, 0xFB,        // 4017 BPL $4014
+      0xC9, 0xAA,        // 4019 CMP #$AA
+      0xD0, 0xEE,        // 401B BNE $400B
+      0xBD, 0x8C, 0xC0,  // 401D LDA $C08C,X
+      0x10, 0xFB,        // 4020 BPL $401D
+      0xC9, 0x96,        // 4022 CMP #$96
+      0xD0, 0xE5,        // 4024 BNE $400B
+      0xA0, 0x04,        // 4026 LDY #4        volume, track
+      0xBD, 0x8C, 0xC0,  // 4028 LDA $C08C,X
+      0x10, 0xFB,        // 402B BPL $4028
+      0x88,              // 402D DEY
+      0xD0, 0xF8,        // 402E BNE $4028
+      0xBD, 0x8C, 0xC0,  // 4030 LDA $C08C,X   sector, odd bits
+      0x10, 0xFB,        // 4033 BPL $4030
+      0xC9, 0xAA,        // 4035 CMP #$AA
+      0xD0, 0xD2,        // 4037 BNE $400B
+      0xBD, 0x8C, 0xC0,  // 4039 LDA $C08C,X   sector, even bits
+      0x10, 0xFB,        // 403C BPL $4039
+      0xC9, 0xAA,        // 403E CMP #$AA
+      0xD0, 0xC9,        // 4040 BNE $400B
+      0xA0, 0x04,        // 4042 LDY #4        checksum, DE AA
+      0xBD, 0x8C, 0xC0,  // 4044 LDA $C08C,X
+      0x10, 0xFB,        // 4047 BPL $4044
+      0x88,              // 4049 DEY
+      0xD0, 0xF8,        // 404A BNE $4044
+      0xBD, 0x8D, 0xC0,  // 404C LDA $C08D,X   Q6 on
+      0xBD, 0x8E, 0xC0,  // 404F LDA $C08E,X   Q7 off: write protection in bit 7
+      0x10, 0x0A,        // 4052 BPL $405E
+      0xA9, 0x02,        // 4054 LDA #2
+      0x8D, 0x80, 0x03,  // 4056 STA $0380
+      0xBD, 0x88, 0xC0,  // 4059 LDA $C088,X   motor off
+      0x80, 0xFE,        // 405C BRA *
+  };
+  Put(p, {0xA9, nibbles[0],                        // 405E LDA #$FF
+          0x9D, 0x8F, 0xC0,                        //      STA $C08F,X   Q7 on
+          0x1D, 0x8C, 0xC0});                      //      ORA $C08C,X   Q6 off: written
+  for (int i = 0; i < 13; ++i) p.push_back(0xEA);  // a first gap of at least 32 cycles
+  for (std::size_t i = 1; i < nibbles.size(); ++i) {
+    Put(p, {0xA9, nibbles[i], 0x9D, 0x8D, 0xC0, 0x1D, 0x8C, 0xC0, 0xA5, 0x00});
+    for (int k = 0; k < 9; ++k) p.push_back(0xEA);
+  }
+  Put(p, {0xBD, 0x8E, 0xC0,  // LDA $C08E,X   Q7 off
+          0xBD, 0x8C, 0xC0,  // LDA $C08C,X   read mode
+          0xBD, 0x88, 0xC0,  // LDA $C088,X   motor off
+          0xA9, 0x01,        // LDA #1
+          0x8D, 0x80, 0x03,  // STA $0380
+          0x80, 0xFE});      // BRA *
+  return p;
+}
+
+std::vector<uint8_t> ReadImage(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST_F(RigTest, AProgramsSectorWriteIsInTheImageFileOnceTheMotorStops) {
+  const std::string image = Folder() + "/write.dsk";
+  std::ofstream(image, std::ios::binary) << std::string(kImageBytes, '\0');
+  Start();
+  PowerOnToBanner();
+  Focus();
+  Key("F9");
+  const RigDialog d = WaitForDialog(IDD_CONFIG_DISK);
+  ASSERT_NE(d.xid, 0u);
+  ClickControl(d, IDC_DISK1_PATH);
+  Type("write.dsk", 20, 20);
+  ClickControl(d, IDOK);
+  ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
+
+  std::vector<uint8_t> sector(256);
+  for (int k = 0; k < 256; ++k) sector[k] = static_cast<uint8_t>(k * 7 + 3);
+  Query("poke 380 00");
+  Query("poke 4000 " + Hex(WriteProgram(DataField(sector))));
+  Query("jump 4000");
+  ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != 0; }, 20s)) << "the program did not end";
+  ASSERT_EQ(Peek(0x380, 1).at(0), 1) << "the disk is write protected";
+  // The drive spins down, its light goes out.
+  EXPECT_TRUE(WaitFor([&] { return Query("leds") == "0 0 0 0"; }, 10s)) << "lights " << Query("leds");
+  std::vector<uint8_t> file;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        file = ReadImage(image);
+        return file.size() == kImageBytes && std::equal(sector.begin(), sector.end(), file.begin());
+      },
+      10s))
+      << "the sector is not in the file";
+  ASSERT_EQ(file.size(), kImageBytes);
+  EXPECT_TRUE(std::all_of(file.begin() + 256, file.end(), [](uint8_t x) { return x == 0; }))
+      << "other bytes of the image changed";
+}

@@ -23,7 +23,6 @@ class DiskDriveTest : public ::testing::Test {
     m_path = TempPath("drive.dsk");
     m_bytes = RandomSectorImage(31);
     WriteFile(m_path, m_bytes);
-    m_drive.SetHost(&m_host);
   }
 
   void Insert(bool bEnhanced) {
@@ -39,7 +38,7 @@ class DiskDriveTest : public ::testing::Test {
 
   std::string m_path;
   std::vector<BYTE> m_bytes;
-  CFakeDiskHost m_host;
+  CFakeMachine m_host;
   CDiskDrive m_drive;
 };
 
@@ -325,7 +324,6 @@ TEST_F(DiskDriveTest, SavedStateRoundTripReopensTheDiskOnItsTrack) {
   std::vector<BYTE> saved = Store([&](CArchive& ar) { m_drive.Serialize(ar); });
 
   CDiskDrive loaded;
-  loaded.SetHost(&m_host);
   Load(saved, [&](CArchive& ar) { loaded.Serialize(ar); });
   EXPECT_EQ(std::string(loaded.GetFileName()), m_path);
   EXPECT_EQ(loaded.GetImage()->GetTrack(), 5);
@@ -366,9 +364,8 @@ TEST_F(DiskDriveTest, SavedStateOutOfRangeIsAnArchiveError) {
 TEST(DiskDriveThreadTest, InsertAndEjectWhileTheEmulationReads) {
   std::string path = TempPath("thread.dsk");
   WriteFile(path, RandomSectorImage(40));
-  CFakeDiskHost host;
+  CFakeMachine host;
   CDiskDrive drive;
-  drive.SetHost(&host);
   drive.SetMotor(TRUE);
   std::atomic<bool> stop{false};
   std::thread emulation([&] {

@@ -11,6 +11,7 @@
 #include "cards/DiskInterface.h"
 #include "cards/DiskTestUtil.h"
 #include "cards/Quillon.h"
+#include "core/AppleClock.h"
 
 using namespace disktest;
 
@@ -25,7 +26,6 @@ class DiskInterfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_leds.clear();
-    m_card.SetHost(&m_host);
     m_card.SetLedCallback(0, RecordLed);
     m_path = TempPath("card.dsk");
     WriteFile(m_path, RandomSectorImage(51));
@@ -42,7 +42,7 @@ class DiskInterfaceTest : public ::testing::Test {
   std::vector<int> TakeLeds() { return std::exchange(g_leds, {}); }
   BYTE NibbleAt(int nDrive, int pos) { return m_card.m_pDrive[nDrive]->GetImage()->GetTrackBuffer()[pos]; }
 
-  CFakeDiskHost m_host;
+  CFakeMachine m_host;
   CDiskInterface m_card;
   std::string m_path;
   std::string m_path2;
@@ -251,7 +251,6 @@ TEST_F(DiskInterfaceTest, SavedStateRoundTrip) {
   std::vector<BYTE> saved = Store([&](CArchive& ar) { m_card.Serialize(ar); });
 
   CDiskInterface loaded;
-  loaded.SetHost(&m_host);
   loaded.SetLedCallback(1, RecordLed);
   TakeLeds();
   Load(saved, [&](CArchive& ar) { loaded.Serialize(ar); });
@@ -329,14 +328,15 @@ TEST_F(DiskInterfaceTest, ConfigureRunsTheDialogHook) {
   EXPECT_EQ(s_pCard, &m_card);
 }
 
-TEST(DiskInterfaceDefaultsTest, NewCardsTakeTheDefaultHost) {
-  CFakeDiskHost host;
-  CDiskInterface::SetDefaultHost(&host);
+// Without a fake the card reaches the machine in g_pAppleClock, as in the program.
+TEST(DiskInterfaceDefaultsTest, TheCardReachesTheMachineInGAppleClock) {
+  CAppleClock machine;
+  g_pAppleClock = &machine;
   CDiskInterface card;
-  CDiskInterface::SetDefaultHost(nullptr);
-  card.ReadIo(0xC0E9);
+  machine.BeginFullSpeed();
   card.Reset();
-  EXPECT_EQ(host.m_nEnds, 1);
+  EXPECT_EQ(machine.GetFullSpeedCycles(), 0);
+  g_pAppleClock = nullptr;
 }
 
 TEST(DiskInterfaceDefaultsTest, CardFactory) {

@@ -157,9 +157,8 @@ TEST_F(DiskWriteSafetyTest, TheTrackIsWrittenWhenTheMotorStops) {
   const std::string path = TempPath("motor.dsk");
   const std::vector<BYTE> original = RandomSectorImage(23);
   WriteFile(path, original);
-  CFakeDiskHost host;
+  CFakeMachine host;
   CDiskInterface card;
-  card.SetHost(&host);
   ASSERT_EQ(card.GetDrive(0)->OpenImage(path.c_str()), OPEN_OK);
   card.GetDrive(0)->m_bEnhanced = 0;  // reads and writes by time
   const int pos = DataNibblePos(*card.GetDrive(0)->GetImage());

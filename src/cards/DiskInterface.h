@@ -71,10 +71,10 @@ class CDiskInterface : public CCard {
   static void BeginFullSpeed() { MachineServices().BeginFullSpeed(); }
   static void EndFullSpeed() { MachineServices().EndFullSpeed(); }
 
-  BYTE m_byLatchSwitch = 0;      // low address nibble (12-15) of the last Q6/Q7 switch, 0 after reset
-  BYTE m_byDataLatch = 0;        // last byte written to Q6/Q7 or last drive result
-  BYTE m_byPhases = 0;           // stepper phases, bit n = phase n on
-  int m_nMotorTimer = 0;         // MOTOR_ON_CYCLES, spin-down count, or 0
-  int m_nWriteTimer = 0;         // WRITE_LED_CYCLES, afterglow count, or 0
-  int m_nCurDrive = 0;           // selected drive, 0 or 1
+  BYTE m_byLatchSwitch = 0;  // low address nibble (12-15) of the last Q6/Q7 switch, 0 after reset
+  BYTE m_byDataLatch = 0;    // last byte written to Q6/Q7 or last drive result
+  BYTE m_byPhases = 0;       // stepper phases, bit n = phase n on
+  int m_nMotorTimer = 0;     // MOTOR_ON_CYCLES, spin-down count, or 0
+  int m_nWriteTimer = 0;     // WRITE_LED_CYCLES, afterglow count, or 0
+  int m_nCurDrive = 0;       // selected drive, 0 or 1
 };

@@ -18,6 +18,7 @@
 #include "sound/Phasor.h"
 #include "sound/SoundMixer.h"
 #include "sound/Speaker.h"
+#include "support/FakeMachine.h"
 
 namespace {
 
@@ -34,11 +35,12 @@ class CIdleCpu : public CCpu {
 // The card with both VIA timers interrupting every 1000 cycles and, in Mocking Board
 // addressing, generators 0 and 2 playing a tone, noise and an envelope.
 struct Card {
-  UINT cycles = 0;
   CIdleCpu cpu;
+  CFakeMachine machine{&cpu};
+  UINT& cycles = machine.m_nCycles;
   std::unique_ptr<CPhasor> card;
 
-  explicit Card(CSoundMixer* pMixer) : card(std::make_unique<CPhasor>(&cycles, &cpu, pMixer)) {
+  explicit Card(CSoundMixer* pMixer) : card(std::make_unique<CPhasor>(pMixer)) {
     card->SetMode(2);
     for (WORD base : {0xC400, 0xC480}) {
       card->WriteRom(base + C6522::DDRA, 0xFF);

@@ -25,20 +25,25 @@
 #include "cards/DiskDrive.h"
 #include "cards/DiskFileIo.h"
 #include "cards/DiskImageDos.h"
+#include "core/MachineServices.h"
 
 namespace {
 
 constexpr int kTracks = 35;
 
-class CFuzzHost : public IDiskHost {
+// The machine the drive sees: a settable cycle count and a $D5-wait loop as the code.
+class CFuzzHost final : public IMachineServices {
  public:
-  DWORD GetCycles() override { return m_nCycles; }
+  CFuzzHost() { m_pCycles = &m_nCycles; }
   WORD GetPC() override { return 0x0803; }
   BYTE PeekCode(WORD wAddr) override { return m_byCode[(wAddr - 0x0800) & 15]; }
   void BeginFullSpeed() override {}
   void EndFullSpeed() override {}
-  DWORD m_nCycles = 0;
+  UINT m_nCycles = 0;
   BYTE m_byCode[16] = {0xBD, 0x8C, 0xC0, 0x10, 0xFB, 0x49, 0xD5, 0xD0, 0xF6};
+
+ private:
+  CMachineServicesScope m_scope{*this};
 };
 
 // Writes fail with m_nError while it is not 0, and past m_nLimit while it is not -1.
@@ -132,7 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CDiskDrive drive, peer;
     drive.SetPeer(&peer);
     peer.SetPeer(&drive);
-    drive.SetHost(&host);
     drive.SetFileIo(&io);
     drive.OpenImage(path.c_str());
     drive.m_bEnhanced = 0;

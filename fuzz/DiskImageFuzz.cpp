@@ -13,18 +13,23 @@
 
 #include "cards/DiskDrive.h"
 #include "cards/HDDImage.h"
+#include "core/MachineServices.h"
 
 namespace {
 
-class CFuzzHost : public IDiskHost {
+// The machine the drive sees: a settable cycle count and a $D5-wait loop as the code.
+class CFuzzHost final : public IMachineServices {
  public:
-  DWORD GetCycles() override { return m_nCycles; }
+  CFuzzHost() { m_pCycles = &m_nCycles; }
   WORD GetPC() override { return 0x0803; }
   BYTE PeekCode(WORD wAddr) override { return m_byCode[(wAddr - 0x0800) & 15]; }
   void BeginFullSpeed() override {}
   void EndFullSpeed() override {}
-  DWORD m_nCycles = 0;
+  UINT m_nCycles = 0;
   BYTE m_byCode[16] = {0xBD, 0x8C, 0xC0, 0x10, 0xFB, 0x49, 0xD5, 0xD0, 0xF6};
+
+ private:
+  CMachineServicesScope m_scope{*this};
 };
 
 const char* const kExtensions[] = {".dsk", ".do", ".po", ".nib", ".img", "", ".apl", ".hdv"};
@@ -55,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     CFuzzHost host;
     CDiskDrive drive;
-    drive.SetHost(&host);
     drive.OpenImage(path.c_str());
     drive.m_bEnhanced = bEnhanced ? 1 : 0;
     drive.SetMotor(TRUE);

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../src"
 declare -A allowed=(
   [platform]=""
   [platform/sdl]="platform"
-  [core]="platform video sound cards"
+  [core]="platform video sound"
   [video]="platform core"
   [sound]="platform core"
   [input]="platform core"

@@ -215,10 +215,10 @@ BYTE CDiskDrive::ReadNibble() {
 // The program waits for $D5 when the code after its read is BPL back to the read and then
 // EOR/CMP #$D5 + BNE, or AND #imm + CMP #$D5 + BNE.
 BOOL CDiskDrive::IsWaitingForD5() {
-  if (!m_pHost) return FALSE;
-  WORD pc = m_pHost->GetPC();
+  IMachineServices& machine = MachineServices();
+  WORD pc = machine.GetPC();
   BYTE b[7];
-  for (int i = 0; i < 7; ++i) b[i] = m_pHost->PeekCode(static_cast<WORD>(pc + i));
+  for (int i = 0; i < 7; ++i) b[i] = machine.PeekCode(static_cast<WORD>(pc + i));
   if (b[0] != 0x10 || b[1] != 0xFB || b[3] != 0xD5) return FALSE;
   if ((b[2] == 0x49 || b[2] == 0xC9) && b[4] == 0xD0) return TRUE;
   return b[2] == 0x29 && b[4] == 0xC9 && b[5] == 0xD5 && b[6] == 0xD0;

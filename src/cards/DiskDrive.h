@@ -16,7 +16,7 @@
 // Driven by CDiskInterface (SetMotor, Step, Access, IsWriteMode, IsEnhancedReady, Reset)
 // on the emulation thread and by the disk dialog (OpenImage, Eject, GetFileName,
 // IsWriteProtected, m_bEnhanced) on the user-interface thread; m_lock serialises them.
-// Time, the program counter and the code bytes come from the IDiskHost the card sets.
+// Time, the program counter and the code bytes come from the machine (MachineServices()).
 //
 // Written tracks reach the file, synced, at the latest when the motor stops (the card's
 // motor-off switch, the end of its spin-down, a drive change or a reset, and so power-off);
@@ -27,9 +27,9 @@
 
 #include <atomic>
 
-#include "cards/DiskHost.h"
 #include "cards/DiskImage.h"
 #include "core/CSWrapper.h"
+#include "core/MachineServices.h"
 #include "platform/Object.h"
 #include "platform/String.h"
 #include "platform/types.h"
@@ -87,7 +87,6 @@ class CDiskDrive : public CObject {
   // The drive's section of "status.dat" (run while the emulation thread is parked).
   void Serialize(CArchive& ar) override;
 
-  void SetHost(IDiskHost* pHost) { m_pHost = pHost; }
   // The other drive of the card, whose image this one refuses.
   void SetPeer(CDiskDrive* pPeer) { m_pPeer = pPeer; }
   // The file I/O of the images inserted from now on (and of the one inserted); nullptr: the
@@ -112,7 +111,7 @@ class CDiskDrive : public CObject {
   BYTE NibbleAt(int nPos) { return m_pImage->GetNibble(static_cast<UINT>(nPos)); }
   BOOL IsWaitingForD5();
   BYTE ReadEnhanced();
-  DWORD Now() { return m_pHost ? m_pHost->GetCycles() : 0; }
+  static DWORD Now() { return MachineServices().GetCycles(); }
   // Builds an image object for a file, or returns an OpenResult failure in nResult.
   static CDiskImage* NewImageFor(int fd, const char* pszPath, int& nResult);
 
@@ -126,7 +125,6 @@ class CDiskDrive : public CObject {
   CCSWrapper m_lock;        // guards the drive and its image
   CDiskImage* m_pImage = nullptr;
   int m_nEjectedWriteErrors = 0;  // write errors of images already ejected
-  IDiskHost* m_pHost = nullptr;   // wiring, not state
   CDiskDrive* m_pPeer = nullptr;  // wiring, not state
   IDiskFileIo* m_pIo = nullptr;   // wiring, not state
 };

@@ -6,7 +6,6 @@
 IMPLEMENT_SERIAL(CDiskInterface, CCard, 1)
 
 namespace {
-IDiskHost* g_pDefaultHost = nullptr;
 CDiskInterface::CONFIGUREPROC g_pfnConfigure = nullptr;
 
 // Switches by the low address nibble.
@@ -26,7 +25,6 @@ CDiskInterface::CDiskInterface() {
   m_pDrive[1] = new CDiskDrive;
   m_pDrive[0]->SetPeer(m_pDrive[1]);
   m_pDrive[1]->SetPeer(m_pDrive[0]);
-  SetHost(g_pDefaultHost);
 }
 
 CDiskInterface::~CDiskInterface() {
@@ -34,13 +32,6 @@ CDiskInterface::~CDiskInterface() {
   delete m_pDrive[1];
 }
 
-void CDiskInterface::SetHost(IDiskHost* pHost) {
-  m_pHost = pHost;
-  m_pDrive[0]->SetHost(pHost);
-  m_pDrive[1]->SetHost(pHost);
-}
-
-void CDiskInterface::SetDefaultHost(IDiskHost* pHost) { g_pDefaultHost = pHost; }
 void CDiskInterface::SetConfigureProc(CONFIGUREPROC pfn) { g_pfnConfigure = pfn; }
 
 void CDiskInterface::LoadRom() { m_pRom = g_byDiskIIRom; }

@@ -17,13 +17,13 @@
 // instruction (motor spin-down, write-light afterglow of 102047 cycles), Reset at machine
 // reset. Lights go to the status bar through the CCard light callback: 0 off, 1/2 drive 1/2,
 // +4 writing. While a drive with the "Enhanced" option turns, every switch access refills
-// the machine's full-speed budget (IDiskHost::BeginFullSpeed); a motor-off read, the end of
+// the machine's full-speed budget (IMachineServices::BeginFullSpeed); a motor-off read, the end of
 // the spin-down and Reset clear it. Configure runs the disk dialog through a settable hook.
 #pragma once
 
 #include "cards/DiskDrive.h"
-#include "cards/DiskHost.h"
 #include "core/Card.h"
+#include "core/MachineServices.h"
 
 extern const unsigned char g_byDiskIIRom[];
 
@@ -49,9 +49,6 @@ class CDiskInterface : public CCard {
 
   void NotifyLed() override;
 
-  // The machine this card and its drives run in; cards made later get the default host.
-  void SetHost(IDiskHost* pHost);
-  static void SetDefaultHost(IDiskHost* pHost);
   // The disk dialog, run by Configure (nothing until the dialogs exist).
   static void SetConfigureProc(CONFIGUREPROC pfn);
 
@@ -71,18 +68,13 @@ class CDiskInterface : public CCard {
   void SelectDrive(int nDrive);
   void MotorOn();
   void MotorOff(bool bWrite);
-  void BeginFullSpeed() {
-    if (m_pHost) m_pHost->BeginFullSpeed();
-  }
-  void EndFullSpeed() {
-    if (m_pHost) m_pHost->EndFullSpeed();
-  }
+  static void BeginFullSpeed() { MachineServices().BeginFullSpeed(); }
+  static void EndFullSpeed() { MachineServices().EndFullSpeed(); }
 
-  BYTE m_byLatchSwitch = 0;      // low address nibble (12-15) of the last Q6/Q7 switch, 0 after reset
-  BYTE m_byDataLatch = 0;        // last byte written to Q6/Q7 or last drive result
-  BYTE m_byPhases = 0;           // stepper phases, bit n = phase n on
-  int m_nMotorTimer = 0;         // MOTOR_ON_CYCLES, spin-down count, or 0
-  int m_nWriteTimer = 0;         // WRITE_LED_CYCLES, afterglow count, or 0
-  int m_nCurDrive = 0;           // selected drive, 0 or 1
-  IDiskHost* m_pHost = nullptr;  // wiring, not state
+  BYTE m_byLatchSwitch = 0;  // low address nibble (12-15) of the last Q6/Q7 switch, 0 after reset
+  BYTE m_byDataLatch = 0;    // last byte written to Q6/Q7 or last drive result
+  BYTE m_byPhases = 0;       // stepper phases, bit n = phase n on
+  int m_nMotorTimer = 0;     // MOTOR_ON_CYCLES, spin-down count, or 0
+  int m_nWriteTimer = 0;     // WRITE_LED_CYCLES, afterglow count, or 0
+  int m_nCurDrive = 0;       // selected drive, 0 or 1
 };

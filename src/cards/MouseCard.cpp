@@ -1,8 +1,8 @@
 #include "cards/MouseCard.h"
 
-#include "core/AppleClock.h"
 #include "core/Cpu.h"
 #include "core/LockMgr.h"
+#include "core/MachineServices.h"
 #include "input/DIMouse.h"
 #include "platform/Archive.h"
 #include "video/Screen.h"
@@ -282,12 +282,6 @@ void CMouseCard::CheckInterrupt() {
   if (CCpu* pCpu = Cpu()) pCpu->Irq();
 }
 
-CScreen* CMouseCard::Screen() const {
-  if (m_pScreen) return m_pScreen;
-  return g_pAppleClock ? g_pAppleClock->m_pScreen : nullptr;
-}
+CScreen* CMouseCard::Screen() { return MachineServices().GetScreen(); }
 
-CCpu* CMouseCard::Cpu() const {
-  if (m_pCpu) return m_pCpu;
-  return g_pAppleClock ? &g_pAppleClock->m_cpu : nullptr;
-}
+CCpu* CMouseCard::Cpu() { return MachineServices().GetCpu(); }

@@ -28,9 +28,8 @@
 // state is guarded by g_DIMouse.m_lock; ReadIo and ReadRom touch only the PIA and the
 // status byte, which only the emulation thread writes, and take no lock.
 //
-// Wiring: the video object (vertical blanking) and the processor (interrupt request) are
-// set with SetScreen / SetCpu; without them the card uses the machine's (g_pAppleClock),
-// and does without when there is no machine.
+// The video object (vertical blanking) and the processor (interrupt request) are the
+// machine's, reached through MachineServices(); without them the card does without.
 //
 // Not emulated: the controller's timing (the handshake answers at once), the controller's
 // own behaviour beyond the message table (commands 8-F are accepted and do nothing).
@@ -118,10 +117,6 @@ class CMouseCard : public CCard {
   // panel's pending card) leaves the installed card receiving and its clamp as it is.
   void OnInsert() override;
 
-  // Wiring; null means the machine's (when there is one).
-  void SetScreen(CScreen* pScreen) { m_pScreen = pScreen; }
-  void SetCpu(CCpu* pCpu) { m_pCpu = pCpu; }
-
   // The DIMOUSEPROC given to g_DIMouse: the card in pData checks for an interrupt.
   static void MouseProc(CDIMouse* pMouse, void* pData, int nReserved);
 
@@ -147,8 +142,8 @@ class CMouseCard : public CCard {
   void CheckInterrupt();
   void ResetController();  // the message and protocol state of Reset, without the host
   void ResetHostMouse();
-  CScreen* Screen() const;
-  CCpu* Cpu() const;
+  static CScreen* Screen();
+  static CCpu* Cpu();
 
   C6821 m_pia;                         // port A: message bytes; port B: handshake and ROM page
   int m_nMsgLength = 1;                // bytes of the current message, the command byte included
@@ -161,8 +156,4 @@ class CMouseCard : public CCard {
   int m_nX = 0, m_nY = 0;              // position last read or set by the program, card units
   int m_nButton0 = 0, m_nButton1 = 0;  // buttons at the last read: host left, right
   BOOL m_bInVBlank = FALSE;            // the beam was in vertical blanking at the last Update
-
-  // Wiring.
-  CScreen* m_pScreen = nullptr;
-  CCpu* m_pCpu = nullptr;
 };

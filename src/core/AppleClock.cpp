@@ -1,6 +1,5 @@
 #include "core/AppleClock.h"
 
-#include "cards/DiskInterface.h"
 #include "core/Timing.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
@@ -25,7 +24,6 @@ CAppleClock::CAppleClock() : CCustomThread("AppleThread"), m_pClock(&CSteadyCloc
 
 CAppleClock::~CAppleClock() {
   SetRunning(FALSE, TRUE);
-  CDiskInterface::SetDefaultHost(nullptr);
   if (m_pScreen) m_pScreen->StopVideo();
   // The mixer outlives the machine: it keeps neither the speaker nor the cycle counter.
   g_SoundMixer.RemoveSource(&m_speaker);
@@ -45,19 +43,11 @@ void CAppleClock::WireDevices() {
   m_keyboard.SetSlots(&m_slots);
   m_keyboard.SetActions(&m_keyActions);
   SetKeyState(&m_headlessKeys);
-  // Disk II cards made later (the control panel) find this machine too.
-  CDiskInterface::SetDefaultHost(&m_diskHost);
-}
-
-void CAppleClock::WireCards() {
-  for (int i = 0; i < 7; ++i) {
-    CCard* pCard = m_slots.GetCard(i);
-    if (pCard && pCard->GetType() == CARD_DISK2) static_cast<CDiskInterface*>(pCard)->SetHost(&m_diskHost);
-  }
 }
 
 void CAppleClock::SetScreen(CScreen* pScreen) {
   m_pScreen = pScreen;
+  m_services.SetScreen(pScreen);
   m_iou.SetScreen(pScreen);
   if (!pScreen) return;
   pScreen->SetMemory(m_iou.GetRam());
@@ -75,7 +65,6 @@ BOOL CAppleClock::Initialize(const char* pszRomPath) {
   m_slots.SetCardMode(3, 2);
   m_slots.CreateCard(5, CARD_DISK2);
   m_slots.ScanCards();
-  WireCards();
   m_iou.PowerOn(pszRomPath);
   g_SoundMixer.SetCycleCounter(&m_nCycles);
   g_SoundMixer.AddSource(&m_speaker, PAN_CENTER);
@@ -93,7 +82,8 @@ BOOL CAppleClock::PowerOn() {
   SetPriority(THREAD_PRIORITY_HIGHEST);
   SetRunning(TRUE, TRUE);
   if (!IsRunning()) {
-    MessageBox(nullptr, "The emulation thread could not be started.", "Error - Brimwick", MB_OK | MB_ICONERROR);
+    MessageBox(nullptr, "The emulation thread could not be started.", "Error - Brimwick",
+               MB_OK | MB_ICONERROR);
     return FALSE;
   }
   if (m_pScreen) {
@@ -228,7 +218,8 @@ void CAppleClock::PaceBatch() {
   const DWORD now = m_pClock->GetTickCount();
 
   if (m_nFullSpeedCycles > 0) {
-    const LONGLONG rem = static_cast<LONGLONG>(m_nFullSpeedCycles) - static_cast<UINT>(m_nCycles - p.baseCycles);
+    const LONGLONG rem =
+        static_cast<LONGLONG>(m_nFullSpeedCycles) - static_cast<UINT>(m_nCycles - p.baseCycles);
     if (rem >= 0) {
       m_nFullSpeedCycles = static_cast<int>(rem);
       p.baseCycles = m_nCycles;
@@ -300,7 +291,6 @@ void CAppleClock::Serialize(CArchive& ar) {
     m_cpu.Serialize(ar);
     m_iou.Serialize(ar);
     m_slots.Serialize(ar);
-    if (ar.IsLoading()) WireCards();
     m_speaker.Serialize(ar);
     m_joystick.Serialize(ar);
     if (m_pScreen) m_pScreen->Serialize(ar);

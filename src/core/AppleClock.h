@@ -14,17 +14,17 @@
 
 #include <atomic>
 
-#include "cards/DiskHost.h"
 #include "core/AppleIOU.h"
 #include "core/Cpu65c02.h"
 #include "core/CustomThread.h"
 #include "core/Joystick.h"
 #include "core/Keyboard.h"
+#include "core/MachineServices.h"
 #include "core/MessageQue.h"
 #include "core/Slots.h"
 #include "platform/Clock.h"
-#include "platform/Object.h"
 #include "platform/KeyState.h"
+#include "platform/Object.h"
 #include "sound/SoundMixer.h"
 #include "sound/Speaker.h"
 #include "video/Screen.h"
@@ -73,6 +73,8 @@ class CAppleClock : public CCustomThread, public CObject {
   int GetFullSpeedCycles() const { return m_nFullSpeedCycles; }
 
   void SetScreen(CScreen* pScreen);
+  // What the cards reach through MachineServices() while this is the machine in g_pAppleClock.
+  IMachineServices& Services() { return m_services; }
   void SetMainFrame(CMainFrame* pFrame) { m_pMainFrame = pFrame; }
   void SetClock(IClock* pClock) { m_pClock = pClock ? pClock : &CSteadyClock::Instance(); }
   // The host keyboard state that the latch and the paddles read (a headless one until set).
@@ -152,12 +154,14 @@ class CAppleClock : public CCustomThread, public CObject {
     CAppleClock& m_machine;
   };
 
-  // What the Disk II card asks of the machine: time, the program counter, a look at the
-  // code, and the full-speed budget.
-  class CDiskHostAdapter final : public IDiskHost {
+  // What the cards ask of the machine (MachineServices() hands it out for g_pAppleClock).
+  class CServices final : public IMachineServices {
    public:
-    explicit CDiskHostAdapter(CAppleClock& machine) : m_machine(machine) {}
-    DWORD GetCycles() override { return m_machine.m_nCycles; }
+    explicit CServices(CAppleClock& machine) : m_machine(machine) {
+      m_pCycles = &machine.m_nCycles;
+      m_pCpu = &machine.m_cpu;
+    }
+    void SetScreen(CScreen* pScreen) { m_pScreen = pScreen; }
     WORD GetPC() override { return m_machine.m_cpu.GetPC(); }
     BYTE PeekCode(WORD wAddr) override { return m_machine.m_iou.PeekCode(wAddr); }
     void BeginFullSpeed() override { m_machine.BeginFullSpeed(); }
@@ -168,8 +172,6 @@ class CAppleClock : public CCustomThread, public CObject {
   };
 
   void WireDevices();
-  // Connects the installed storage cards to this machine.
-  void WireCards();
   void AdvanceDevices(int n) {
     if (m_pScreen) m_pScreen->AdvanceCycles(n);
     m_slots.Update(n);
@@ -184,7 +186,7 @@ class CAppleClock : public CCustomThread, public CObject {
   PaceState m_pace;
   CHeadlessKeyState m_headlessKeys;
   CKeyActions m_keyActions{*this};
-  CDiskHostAdapter m_diskHost{*this};
+  CServices m_services{*this};
 };
 
 extern template class C65c02T<CAppleIOU>;

@@ -1,6 +1,8 @@
 #include "sound/Phasor.h"
 
-#include "core/AppleClock.h"
+#include "core/Cpu.h"
+#include "core/MachineServices.h"
+#include "core/Timing.h"
 #include "platform/Archive.h"
 #include "sound/SoundMixer.h"
 
@@ -8,9 +10,6 @@ IMPLEMENT_DYNAMIC(CPhasor, CCard)
 
 namespace {
 PhasorDialogProc s_pfnDialog = nullptr;
-
-const UINT* MachineCycles() { return g_pAppleClock ? g_pAppleClock->GetCycleCounter() : nullptr; }
-CCpu* MachineCpu() { return g_pAppleClock ? &g_pAppleClock->m_cpu : nullptr; }
 
 // Port B lines of each VIA into its generators.
 constexpr BYTE PB_BC1_BDIR = 0x03;       // PB0 BC1, PB1 BDIR
@@ -30,10 +29,12 @@ constexpr BYTE kModeMask = PHASOR_NATIVE | PHASOR_LOCKED | PHASOR_DOUBLE_CLOCK;
 const char* const kModeNames[4] = {"Phasor", "Phasor", "Phasor : MB", "Phasor : ECHO"};
 }  // namespace
 
-CPhasor::CPhasor() : CPhasor(MachineCycles(), MachineCpu(), &g_SoundMixer) {}
+CPhasor::CPhasor() : CPhasor(&g_SoundMixer) {}
 
-CPhasor::CPhasor(const UINT* pCycles, CCpu* pCpu, CSoundMixer* pMixer)
-    : m_psg{C8913(pCycles), C8913(pCycles), C8913(pCycles), C8913(pCycles)}, m_pCpu(pCpu), m_pMixer(pMixer) {
+CPhasor::CPhasor(CSoundMixer* pMixer)
+    : m_psg{C8913(MachineServices().GetCycleCounter()), C8913(MachineServices().GetCycleCounter()),
+            C8913(MachineServices().GetCycleCounter()), C8913(MachineServices().GetCycleCounter())},
+      m_pMixer(pMixer) {
   m_strName = kModeNames[0];
   m_nType = CARD_PHASOR;
   if (m_pMixer) {
@@ -52,7 +53,7 @@ CPhasor::~CPhasor() {
 void CPhasor::SetDialog(PhasorDialogProc pfnDialog) { s_pfnDialog = pfnDialog; }
 
 void CPhasor::RaiseIrq() {
-  if (m_pCpu) m_pCpu->Irq();
+  if (CCpu* pCpu = MachineServices().GetCpu()) pCpu->Irq();
 }
 
 void CPhasor::SetMode(int nMode) {

@@ -19,6 +19,9 @@
 // generators 2 and 3 (on the left). Either VIA's timer-1 interrupt raises the processor's
 // IRQ (Update, after every instruction).
 //
+// The machine's cycle counter (taken when the card is made: the generators' time) and
+// processor come from MachineServices().
+//
 // Driven by the slots (ReadRom/WriteRom, ReadIo/WriteIo, Update, Reset, OnStart, SetMode)
 // and the control panel (Configure, through a settings hook the dialog layer installs).
 // Not emulated: reading the generators' registers.
@@ -28,7 +31,6 @@
 #include "sound/Ay8913.h"
 #include "sound/Via6522.h"
 
-class CCpu;
 class CSoundMixer;
 
 enum PhasorMode : BYTE {
@@ -54,10 +56,10 @@ class CPhasor : public CCard {
   static constexpr int NUM_VIAS = 2;
   static constexpr int NUM_PSGS = 4;
 
-  // Wired to the machine in g_pAppleClock (when there is one) and to g_SoundMixer.
+  // Heard through g_SoundMixer.
   CPhasor();
-  // Wired to a cycle counter, a processor for its interrupts and a mixer (each may be null).
-  CPhasor(const UINT* pCycles, CCpu* pCpu, CSoundMixer* pMixer);
+  // Heard through pMixer (none when null).
+  explicit CPhasor(CSoundMixer* pMixer);
   ~CPhasor() override;
 
   // Saved order: the CCard part, the mode byte, VIA 0, VIA 1, generators 0-3.
@@ -97,7 +99,5 @@ class CPhasor : public CCard {
   C6522 m_via[NUM_VIAS];
   C8913 m_psg[NUM_PSGS];
 
-  // Wiring.
-  CCpu* m_pCpu;
-  CSoundMixer* m_pMixer;
+  CSoundMixer* m_pMixer;  // wiring
 };

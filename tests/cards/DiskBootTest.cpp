@@ -80,6 +80,7 @@ class DiskBootTest : public ::testing::Test {
   CFakeClock m_clock;
   CScreen m_screen;
   CAppleClock m_machine;
+  CMachineServicesScope m_services{m_machine.Services()};  // the cards reach this machine
 };
 
 TEST_F(DiskBootTest, BootsBothOrdersTimedAndEnhanced) {

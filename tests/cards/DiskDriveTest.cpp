@@ -24,7 +24,6 @@ class DiskDriveTest : public ::testing::Test {
     m_path = TempPath("drive.dsk");
     m_bytes = RandomSectorImage(31);
     WriteFile(m_path, m_bytes);
-    m_drive.SetHost(&m_host);
   }
 
   void Insert(bool bEnhanced) {
@@ -40,7 +39,7 @@ class DiskDriveTest : public ::testing::Test {
 
   std::string m_path;
   std::vector<BYTE> m_bytes;
-  CFakeDiskHost m_host;
+  CFakeMachine m_host;
   CDiskDrive m_drive;
 };
 
@@ -373,7 +372,6 @@ TEST_F(DiskDriveTest, SavedStateRoundTripReopensTheDiskOnItsTrack) {
   m_drive.Eject();  // the program that stored the state has let go of the disk
 
   CDiskDrive loaded;
-  loaded.SetHost(&m_host);
   Load(saved, [&](CArchive& ar) { loaded.Serialize(ar); });
   EXPECT_EQ(std::string(loaded.GetFileName()), m_path);
   EXPECT_EQ(loaded.GetImage()->GetTrack(), 5);
@@ -413,9 +411,8 @@ TEST_F(DiskDriveTest, SavedStateOutOfRangeIsAnArchiveError) {
 TEST(DiskDriveThreadTest, InsertAndEjectWhileTheEmulationReads) {
   std::string path = TempPath("thread.dsk");
   WriteFile(path, RandomSectorImage(40));
-  CFakeDiskHost host;
+  CFakeMachine host;
   CDiskDrive drive;
-  drive.SetHost(&host);
   drive.SetMotor(TRUE);
   std::atomic<bool> stop{false};
   std::thread emulation([&] {

@@ -11,6 +11,7 @@
 #include "cards/DiskInterface.h"
 #include "cards/DiskTestUtil.h"
 #include "cards/Quillon.h"
+#include "core/AppleClock.h"
 #include "core/Slots.h"
 #include "support/ArchiveBytes.h"
 
@@ -26,7 +27,6 @@ constexpr WORD C0E0 = 0xC0E0;
 class DiskInterfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_card.SetHost(&m_host);
     m_card.SetLedCallback(0, RecordLed);
     g_leds.clear();
     m_path = TempPath("card.dsk");
@@ -44,7 +44,7 @@ class DiskInterfaceTest : public ::testing::Test {
   std::vector<int> TakeLeds() { return std::exchange(g_leds, {}); }
   BYTE NibbleAt(int nDrive, int pos) { return m_card.m_pDrive[nDrive]->GetImage()->GetTrackBuffer()[pos]; }
 
-  CFakeDiskHost m_host;
+  CFakeMachine m_host;
   CDiskInterface m_card;
   std::string m_path;
   std::string m_path2;
@@ -277,7 +277,6 @@ TEST_F(DiskInterfaceTest, SavedStateRoundTrip) {
   std::vector<int> leds = TakeLeds();
   std::sort(leds.begin(), leds.end());
   EXPECT_EQ(leds, (std::vector<int>{0, 101})) << "drive 1 turning on group 1, group 0 dark";
-  loaded->SetHost(&m_host);
   EXPECT_EQ(loaded->GetMotorTimer(), nMotorTimer);
   EXPECT_EQ(loaded->m_pDrive[1]->m_bEnhanced, 1);
   EXPECT_EQ(Store([&](CArchive& ar) { loaded->Serialize(ar); }), saved);
@@ -350,14 +349,15 @@ TEST_F(DiskInterfaceTest, ConfigureRunsTheDialogHook) {
   EXPECT_EQ(s_pCard, &m_card);
 }
 
-TEST(DiskInterfaceDefaultsTest, NewCardsTakeTheDefaultHost) {
-  CFakeDiskHost host;
-  CDiskInterface::SetDefaultHost(&host);
+// Without a fake the card reaches the machine in g_pAppleClock, as in the program.
+TEST(DiskInterfaceDefaultsTest, TheCardReachesTheMachineInGAppleClock) {
+  CAppleClock machine;
+  g_pAppleClock = &machine;
   CDiskInterface card;
-  CDiskInterface::SetDefaultHost(nullptr);
-  card.ReadIo(0xC0E9);
+  machine.BeginFullSpeed();
   card.Reset();
-  EXPECT_EQ(host.m_nEnds, 1);
+  EXPECT_EQ(machine.GetFullSpeedCycles(), 0);
+  g_pAppleClock = nullptr;
 }
 
 TEST(DiskInterfaceDefaultsTest, CardFactory) {

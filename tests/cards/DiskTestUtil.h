@@ -1,5 +1,5 @@
-// Helpers of the disk tests: temporary image files made by the tests themselves, a fake
-// machine for the drives, and an in-memory archive round trip.
+// Helpers of the disk tests: temporary image files made by the tests themselves, the fake
+// machine (support/FakeMachine.h), and an in-memory archive round trip.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "cards/DiskFileIo.h"
-#include "cards/DiskHost.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "support/FakeMachine.h"
 
 namespace disktest {
 
@@ -57,29 +57,6 @@ inline std::vector<BYTE> RandomBytes(std::size_t n, unsigned seed) {
 
 // A 35-track sector image of random bytes.
 inline std::vector<BYTE> RandomSectorImage(unsigned seed = 1) { return RandomBytes(35 * 4096, seed); }
-
-// The machine as the drives see it: a settable cycle count, program counter and code.
-class CFakeDiskHost : public IDiskHost {
- public:
-  DWORD GetCycles() override { return m_nCycles; }
-  WORD GetPC() override { return m_wPC; }
-  BYTE PeekCode(WORD wAddr) override { return m_byCode[wAddr]; }
-  void BeginFullSpeed() override { ++m_nBegins; }
-  void EndFullSpeed() override { ++m_nEnds; }
-
-  // Places code at addr and points the program counter just after its first 3 bytes (an
-  // absolute read of a switch), as during that read.
-  void SetCodeAfterRead(WORD wAddr, const std::vector<BYTE>& code) {
-    for (std::size_t i = 0; i < code.size(); ++i) m_byCode[static_cast<WORD>(wAddr + i)] = code[i];
-    m_wPC = static_cast<WORD>(wAddr + 3);
-  }
-
-  DWORD m_nCycles = 0;
-  WORD m_wPC = 0;
-  std::vector<BYTE> m_byCode = std::vector<BYTE>(65536, 0);
-  int m_nBegins = 0;
-  int m_nEnds = 0;
-};
 
 // LDA $C08C,X / BPL / EOR #$D5 / BNE: a loop waiting for $D5.
 inline std::vector<BYTE> D5WaitLoop() { return {0xBD, 0x8C, 0xC0, 0x10, 0xFB, 0x49, 0xD5, 0xD0, 0xF6}; }

@@ -158,9 +158,8 @@ TEST_F(DiskWriteSafetyTest, TheTrackIsWrittenWhenTheMotorStops) {
   const std::string path = TempPath("motor.dsk");
   const std::vector<BYTE> original = RandomSectorImage(23);
   WriteFile(path, original);
-  CFakeDiskHost host;
+  CFakeMachine host;
   CDiskInterface card;
-  card.SetHost(&host);
   ASSERT_EQ(card.GetDrive(0)->OpenImage(path.c_str()), OPEN_OK);
   card.GetDrive(0)->m_bEnhanced = 0;  // reads and writes by time
   const int pos = DataNibblePos(*card.GetDrive(0)->GetImage());
@@ -190,7 +189,7 @@ TEST_F(DiskWriteSafetyTest, TheTrackIsWrittenWhenTheMotorStops) {
 
 // A program on the card writes a sector into the nibble under the head and switches the
 // motor off; returns the nibble's position and value.
-std::pair<int, BYTE> WriteASectorAndStopTheMotor(CDiskInterface& card, CFakeDiskHost& host) {
+std::pair<int, BYTE> WriteASectorAndStopTheMotor(CDiskInterface& card, CFakeMachine& host) {
   CDiskImage* pImage = card.GetDrive(0)->GetImage();
   const int pos = DataNibblePos(*pImage);
   const BYTE written = OtherNibble(pImage->GetNibble(pos));
@@ -215,9 +214,8 @@ TEST_F(DiskWriteSafetyTest, AWriteSurvivesAKillRightAfterTheMotorOff) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     ::alarm(60);
-    CFakeDiskHost host;
+    CFakeMachine host;
     CDiskInterface card;
-    card.SetHost(&host);
     if (card.GetDrive(0)->OpenImage(path.c_str()) != OPEN_OK) ::_exit(1);
     card.GetDrive(0)->m_bEnhanced = 0;
     const std::pair<int, BYTE> w = WriteASectorAndStopTheMotor(card, host);
@@ -247,10 +245,9 @@ TEST_F(DiskWriteSafetyTest, MotorOffAndResetWriteAndSyncAtOnce) {
   const std::string path = TempPath("motoroff.dsk");
   const std::vector<BYTE> original = RandomSectorImage(30);
   WriteFile(path, original);
-  CFakeDiskHost host;
+  CFakeMachine host;
   CFaultyFileIo io;
   CDiskInterface card;
-  card.SetHost(&host);
   card.GetDrive(0)->SetFileIo(&io);
   ASSERT_EQ(card.GetDrive(0)->OpenImage(path.c_str()), OPEN_OK);
   card.GetDrive(0)->m_bEnhanced = 0;

@@ -87,7 +87,6 @@ class MouseCardFirmwareTest : public ::testing::Test {
     ASSERT_TRUE(machine.m_slots.CreateCard(kSlot - 1, CARD_MOUSE));
     machine.m_slots.ScanCards();
     card = static_cast<CMouseCard*>(machine.m_slots.GetCard(kSlot - 1));
-    card->SetCpu(&machine.m_cpu);
     const BYTE caller[] = {0x20, 0x00, kCn, 0x4C, LOBYTE(kCallerDone), HIBYTE(kCallerDone)};
     const BYTE idle[] = {0x58, 0x4C, LOBYTE(kIdle + 1), HIBYTE(kIdle + 1)};  // CLI; JMP *
     std::copy(std::begin(caller), std::end(caller), Ram() + kCaller);
@@ -122,6 +121,7 @@ class MouseCardFirmwareTest : public ::testing::Test {
 
   CFakeClock clock{1000};
   CAppleClock machine;
+  CMachineServicesScope m_services{machine.Services()};  // the cards reach this machine
   CMouseCard* card = nullptr;
   std::string m_romPath;
 };
@@ -257,7 +257,6 @@ TEST_F(MouseCardFirmwareTest, VerticalBlankInterruptEveryFrame) {
   CScreen screen;
   screen.SetClock(&clock);
   machine.SetScreen(&screen);
-  card->SetScreen(&screen);
   Call(INITMOUSE);
   Call(SETMOUSE, 0x09);
   Idle(10);

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "support/ArchiveBytes.h"
+#include "support/FakeMachine.h"
 #include "video/Screen.h"
 
 namespace {
@@ -36,7 +37,7 @@ class MouseCardTest : public ::testing::Test {
     g_nStatusVersion = 6;
     g_DIMouse.OnRawMouse(0, 0, RI_MOUSE_LEFT_BUTTON_UP | RI_MOUSE_RIGHT_BUTTON_UP);
     card = std::make_unique<CMouseCard>();
-    card->SetCpu(&cpu);
+    machine.SetCpu(&cpu);
     card->OnInsert();  // as the slots do when they take it
     SetUpPia();
   }
@@ -98,6 +99,7 @@ class MouseCardTest : public ::testing::Test {
   }
 
   CIrqRecorder cpu;
+  CFakeMachine machine;
   std::unique_ptr<CMouseCard> card;
   BYTE m_page = 0;  // port-B page bits kept during the handshake
 };
@@ -367,7 +369,7 @@ TEST_F(MouseCardTest, VerticalBlankInterruptAtEachStart) {
   CScreen screen;
   screen.SetMemory(ram.data());
   screen.SetClock(&clock);
-  card->SetScreen(&screen);
+  machine.SetScreen(&screen);
   Send({MOUSECMD_SETMODE | 0x09});
 
   const int vblankStart = g_nFrameCycles - g_nVblCycles;
@@ -428,7 +430,6 @@ TEST_F(MouseCardTest, SerializeRoundTripMidMessage) {
   ASSERT_EQ(saved.size(), kSectionSize);
 
   auto fresh = std::make_unique<CMouseCard>();
-  fresh->SetCpu(&cpu);
   fresh->OnInsert();  // as the slots' load does before the card's section: resets the host
   Load(*fresh, saved);
   EXPECT_EQ(Save(*fresh), saved);
@@ -507,7 +508,6 @@ TEST_F(MouseCardTest, OnlyTheInsertedCardReceivesTheHostMouse) {
   const int x = g_DIMouse.GetX();
 
   auto pending = std::make_unique<CMouseCard>();
-  pending->SetCpu(&cpu);
   EXPECT_EQ(g_DIMouse.GetCallbackData(), card.get());
   EXPECT_EQ(g_DIMouse.GetMinX(), 48);
   EXPECT_EQ(g_DIMouse.GetMaxX(), 1533);

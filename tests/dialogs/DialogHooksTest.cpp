@@ -41,7 +41,8 @@ TEST_F(DialogHooksTest, MachineAndCardsOpenTheirDialogs) {
 }
 
 TEST_F(DialogHooksTest, SoundCardSetupAppliesTheDialogOnOkOnly) {
-  CPhasor card(machine.GetCycleCounter(), &machine.m_cpu, nullptr);
+  CMachineServicesScope services(machine.Services());
+  CPhasor card(nullptr);
   card.SetMode(CDlgConfigMockingBoard::MODE_MOCKINGBOARD);
   HeadlessDialogs().Push([](CDialog& d) { d.GetItem<CButton>(IDCANCEL)->Click(); });
   card.Configure();

@@ -107,4 +107,5 @@ class TestMachine {
   CFakeClock clock;
   CScreen screen;
   CAppleClock machine;
+  CMachineServicesScope services{machine.Services()};  // the cards reach this machine
 };

@@ -8,6 +8,7 @@
 #include "platform/Archive.h"
 #include "sound/Phasor.h"
 #include "support/ArchiveBytes.h"
+#include "support/FakeMachine.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ class PhasorTest : public ::testing::Test {
     card->WriteRom(base + C6522::ORB, sel | 0x04);
   }
 
-  UINT cycles = 0;
   CFakeCpu cpu;
   CSoundMixer mixer;
-  std::unique_ptr<CPhasor> card = std::make_unique<CPhasor>(&cycles, &cpu, &mixer);
+  CFakeMachine machine{&cpu};
+  std::unique_ptr<CPhasor> card = std::make_unique<CPhasor>(&mixer);
 };
 
 TEST_F(PhasorTest, NewCardIsAnUnlockedPhasorOnTheMixer) {
@@ -271,9 +272,8 @@ TEST_F(PhasorTest, SerializeRoundTrip) {
   for (int n = 0; n < 4; ++n) card->Psg(n).ResetTiming();  // the timing a load restarts from
 
   const std::vector<BYTE> bytes = Save(*card);
-  CFakeCpu cpu2;
   CSoundMixer mixer2;
-  CPhasor copy(&cycles, &cpu2, &mixer2);
+  CPhasor copy(&mixer2);
   {
     CMemFile in(bytes);
     CArchive ar(&in, CArchive::load);
@@ -282,10 +282,11 @@ TEST_F(PhasorTest, SerializeRoundTrip) {
   EXPECT_EQ(Save(copy), bytes);
   EXPECT_EQ(copy.GetName(), CString("Phasor : MB"));
   EXPECT_EQ(copy.GetMode(), 2);
-  for (int i = 0; i < 1000; ++i) {
-    card->Update(3);
-    copy.Update(3);
-  }
+  for (int i = 0; i < 1000; ++i) card->Update(3);
+  CFakeCpu cpu2;
+  machine.SetCpu(&cpu2);
+  for (int i = 0; i < 1000; ++i) copy.Update(3);
+  EXPECT_GT(cpu.m_nIrqs, 0);
   EXPECT_EQ(cpu2.m_nIrqs, cpu.m_nIrqs);
   card->Psg(0).Render(2000);
   copy.Psg(0).Render(2000);
@@ -298,7 +299,9 @@ TEST_F(PhasorTest, SerializeRoundTrip) {
 TEST(PhasorSoundTest, ViaZeroIsHeardRightAndViaOneLeft) {
   SoundRig rig;
   CFakeCpu cpu;
-  CPhasor card(&rig.cycles, &cpu, &rig.mixer);
+  CFakeMachine machine{&cpu};
+  machine.SetCycleCounter(&rig.cycles);
+  CPhasor card(&rig.mixer);
   card.SetMode(2);
   for (WORD base : {kPage, static_cast<WORD>(kPage + 0x80)}) {
     card.WriteRom(base + C6522::DDRA, 0xFF);

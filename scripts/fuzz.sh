@@ -15,10 +15,12 @@ if ! command -v "$CXX" >/dev/null 2>&1; then
 fi
 mkdir -p "$OUT"
 
-flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc)
+# No vptr check: the targets link the cards without the machine class (no type info for it).
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all -Isrc)
 platform=(src/platform/Archive.cpp src/platform/File.cpp src/platform/String.cpp src/platform/Object.cpp)
 disk=(src/cards/DiskImage.cpp src/cards/DiskImageDos.cpp src/cards/DiskImagePo.cpp
-      src/cards/DiskImageNib.cpp src/cards/DiskDrive.cpp src/cards/HDDImage.cpp src/cards/DiskFileIo.cpp)
+      src/cards/DiskImageNib.cpp src/cards/DiskDrive.cpp src/cards/HDDImage.cpp src/cards/DiskFileIo.cpp
+      src/core/MachineServices.cpp fuzz/NoMachine.cpp)
 
 build() {  # name source
   echo "== build $1"

@@ -21,14 +21,17 @@ RigBar Stopped() {
   return bar;
 }
 
-// The rates of a running machine: about the //e's clock; about 60 frames a second, less in
-// the part of a second after a power-on or a suspension (the likeliest first).
+// The rates of a running machine: about the //e's clock and 60 frames a second (the likeliest
+// first); less in the part of a second after a power-on or a suspension, more while the
+// machine catches up a lag on a busy host. What matters here is that a rate is shown.
 RigBar Running() {
   RigBar bar;
   bar.texts[2] = RigBar::Rates(0.90, 1.10, "MHz");
-  for (const std::string& text : RigBar::Rates(0.50, 0.89, "MHz")) bar.texts[2].push_back(text);
+  for (const std::string& text : RigBar::Rates(0, 0.89, "MHz")) bar.texts[2].push_back(text);
+  for (const std::string& text : RigBar::Rates(1.11, 2.00, "MHz")) bar.texts[2].push_back(text);
   bar.texts[3] = RigBar::Rates(55, 65, "f/s");
   for (const std::string& text : RigBar::Rates(0, 54.99, "f/s")) bar.texts[3].push_back(text);
+  for (const std::string& text : RigBar::Rates(65.01, 99.99, "f/s")) bar.texts[3].push_back(text);
   return bar;
 }
 

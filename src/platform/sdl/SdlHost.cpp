@@ -591,8 +591,11 @@ void CSdlHost::Impl::OnEvent(CFrameWnd* pFrame, const SDL_Event& e) {
         hMouse->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
         return;
       }
+      // Judged by the release's own position: ImGui's hover state is that of the last
+      // frame, from before a move that arrived in the same pass as this click. An open menu
+      // or a bar control held since its press keeps the click.
       if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT &&
-          !ImGui::GetIO().WantCaptureMouse) {
+          !(pBars && pBars->IsMenuOpen()) && !ImGui::IsAnyItemActive()) {
         CWnd* pPane = pFrame->GetMainPane();
         RECT rc, outer;
         if (pPane && ::GetClientRectOnScreen(pPane, &rc)) {

@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "firmware/MachineRig.h"
 #include "firmware/TestRom.h"
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "core/AppleClock.h"
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/DisplayBackend.h"

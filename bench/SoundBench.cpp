@@ -12,8 +12,8 @@
 
 #include <memory>
 
-#include "core/Cpu.h"
-#include "core/Timing.h"
+#include "base/Cpu.h"
+#include "base/Timing.h"
 #include "platform/HeadlessSound.h"
 #include "sound/Phasor.h"
 #include "sound/SoundMixer.h"

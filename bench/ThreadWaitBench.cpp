@@ -11,7 +11,7 @@
 #include <atomic>
 #include <thread>
 
-#include "core/CustomThread.h"
+#include "base/CustomThread.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "platform/Clock.h"
 #include "video/VideoBeam.h"
 

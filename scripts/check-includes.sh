@@ -9,14 +9,20 @@ cd "$(dirname "$0")/../src"
 declare -A allowed=(
   [platform]=""
   [platform/sdl]="platform"
-  [core]="platform video sound"
-  [video]="platform core"
-  [sound]="platform core"
-  [input]="platform core"
-  [cards]="platform core input sound video"
-  [dialogs]="platform core video sound cards input"
-  [shell]="platform core video sound cards input dialogs"
+  [base]="platform"
+  [core]="platform base video sound"
+  [video]="platform base core"
+  [sound]="platform base core"
+  [input]="platform base core"
+  [cards]="platform base core input sound video"
+  [dialogs]="platform base core video sound cards input"
+  [shell]="platform base core video sound cards input dialogs"
 )
+# The devices reach the machine only through these headers of core (the global machine, the
+# cards' seam, the card-kind table, the keyboard latch the capture thread feeds); all else a
+# device needs is in base.
+machine_entries="core/AppleClock.h core/MachineServices.h core/CardKinds.h core/Keyboard.h"
+devices="video sound input cards"
 
 status=0
 for dir in "${!allowed[@]}"; do
@@ -34,6 +40,9 @@ for dir in "${!allowed[@]}"; do
       for a in ${allowed[$dir]}; do [ "$a" = "$to" ] && ok=1; done
       if [ $ok = 0 ]; then
         echo "$file includes $target: $dir may not include $to"
+        status=1
+      elif [ "$to" = core ] && [[ " $devices " == *" $dir "* ]] && [[ " $machine_entries " != *" $target "* ]]; then
+        echo "$file includes $target: a device reaches the machine only through $machine_entries"
         status=1
       fi
     done < <(sed -n 's/^#include "\([a-z]*\/[^"]*\)".*/\1/p' "$file")

@@ -7,7 +7,7 @@
 #include "cards/DiskImageDos.h"
 #include "cards/DiskImageNib.h"
 #include "cards/DiskImagePo.h"
-#include "core/LockMgr.h"
+#include "base/LockMgr.h"
 #include "platform/Archive.h"
 
 // Magnet n pulls toward position 2n of the eight-quarter-track cycle; the head moves the

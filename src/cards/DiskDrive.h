@@ -28,7 +28,7 @@
 #include <atomic>
 
 #include "cards/DiskImage.h"
-#include "core/CSWrapper.h"
+#include "base/CSWrapper.h"
 #include "core/MachineServices.h"
 #include "platform/Object.h"
 #include "platform/String.h"

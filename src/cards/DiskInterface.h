@@ -22,7 +22,7 @@
 #pragma once
 
 #include "cards/DiskDrive.h"
-#include "core/Card.h"
+#include "base/Card.h"
 #include "core/MachineServices.h"
 
 extern const unsigned char g_byDiskIIRom[];

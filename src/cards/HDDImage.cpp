@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "cards/DiskImage.h"
-#include "core/LockMgr.h"
+#include "base/LockMgr.h"
 #include "platform/Archive.h"
 
 IMPLEMENT_SERIAL(CHDDImage, CObject, 1)

@@ -7,7 +7,7 @@
 // the emulation thread runs.
 #pragma once
 
-#include "core/CSWrapper.h"
+#include "base/CSWrapper.h"
 #include "platform/Object.h"
 #include "platform/String.h"
 

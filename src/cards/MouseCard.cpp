@@ -1,7 +1,7 @@
 #include "cards/MouseCard.h"
 
-#include "core/Cpu.h"
-#include "core/LockMgr.h"
+#include "base/Cpu.h"
+#include "base/LockMgr.h"
 #include "core/MachineServices.h"
 #include "input/DIMouse.h"
 #include "platform/Archive.h"

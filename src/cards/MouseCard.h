@@ -38,7 +38,7 @@
 #include <cstddef>
 
 #include "cards/Pia6821.h"
-#include "core/Card.h"
+#include "base/Card.h"
 
 class CCpu;
 class CDIMouse;

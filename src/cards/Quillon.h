@@ -11,7 +11,7 @@
 #pragma once
 
 #include "cards/HDDImage.h"
-#include "core/Card.h"
+#include "base/Card.h"
 
 class CQuillon : public CCard {
   DECLARE_SERIAL(CQuillon)

@@ -1,6 +1,6 @@
 #include "core/AppleClock.h"
 
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "platform/Thread.h"

@@ -16,11 +16,11 @@
 
 #include "core/AppleIOU.h"
 #include "core/Cpu65c02.h"
-#include "core/CustomThread.h"
+#include "base/CustomThread.h"
 #include "core/Joystick.h"
 #include "core/Keyboard.h"
 #include "core/MachineServices.h"
-#include "core/MessageQue.h"
+#include "base/MessageQue.h"
 #include "core/Slots.h"
 #include "platform/Clock.h"
 #include "platform/KeyState.h"

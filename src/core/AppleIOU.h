@@ -41,7 +41,7 @@
 
 #include <memory>
 
-#include "core/Iou.h"
+#include "base/Iou.h"
 #include "platform/types.h"
 
 class CScreen;

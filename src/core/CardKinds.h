@@ -9,7 +9,7 @@
 
 #include <span>
 
-#include "core/Card.h"
+#include "base/Card.h"
 
 struct CardKind {
   int nType;              // CardType; saved in the state file

@@ -46,8 +46,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/Cpu.h"
-#include "core/Iou.h"
+#include "base/Cpu.h"
+#include "base/Iou.h"
 #include "platform/Archive.h"
 #include "platform/types.h"
 

@@ -1,6 +1,6 @@
 #include "core/Keyboard.h"
 
-#include "core/Commands.h"
+#include "base/Commands.h"
 #include "core/Slots.h"
 #include "platform/KeyState.h"
 #include "platform/MessageQueue.h"

@@ -14,7 +14,7 @@
 // cards, light group 0, 1, 0, ... from slot 7 down.
 #pragma once
 
-#include "core/Card.h"
+#include "base/Card.h"
 #include "platform/Object.h"
 #include "platform/types.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/Disassembler.h"
 
-#include "core/Iou.h"
+#include "base/Iou.h"
 
 namespace {
 

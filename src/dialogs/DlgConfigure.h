@@ -14,7 +14,7 @@
 // 0 for p = 0.
 #pragma once
 
-#include "core/Card.h"
+#include "base/Card.h"
 #include "dialogs/SliderButton.h"
 #include "platform/ComboBox.h"
 #include "platform/Dialog.h"

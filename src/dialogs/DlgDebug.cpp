@@ -1,6 +1,6 @@
 #include "dialogs/DlgDebug.h"
 
-#include "core/Iou.h"
+#include "base/Iou.h"
 #include "dialogs/Disassembler.h"
 #include "platform/DataExchange.h"
 

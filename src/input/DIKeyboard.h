@@ -38,7 +38,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "core/CustomThread.h"
+#include "base/CustomThread.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/KeyState.h"

@@ -1,6 +1,6 @@
 #include "input/DIMouse.h"
 
-#include "core/LockMgr.h"
+#include "base/LockMgr.h"
 #include "input/InputMessages.h"
 #include "platform/RawInput.h"
 

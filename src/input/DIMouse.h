@@ -27,8 +27,8 @@
 // to SetClock (the real one by default).
 #pragma once
 
-#include "core/CSWrapper.h"
-#include "core/CustomThread.h"
+#include "base/CSWrapper.h"
+#include "base/CustomThread.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/types.h"

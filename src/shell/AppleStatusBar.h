@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-#include "core/Card.h"
+#include "base/Card.h"
 #include "platform/Bitmap.h"
 #include "platform/StatusBar.h"
 #include "video/ScreenStatusBar.h"

@@ -2,7 +2,7 @@
 // pictures and command ids. The numbers are fixed: the tables refer to each other by them.
 #pragma once
 
-#include "core/Commands.h"
+#include "base/Commands.h"
 #include "platform/WinApp.h"
 #include "platform/types.h"
 
@@ -27,7 +27,7 @@ constexpr UINT AFX_IDS_APP_TITLE = 57344;
 constexpr UINT AFX_IDS_IDLEMESSAGE = 57345;
 
 // Commands (ID_SETTING_CONTROLPANEL, ID_SETTING_FULLSCREEN, ID_SETTING_DISKETTE and
-// ID_SETTING_HARDDISK, which the keyboard latch posts, are in core/Commands.h).
+// ID_SETTING_HARDDISK, which the keyboard latch posts, are in base/Commands.h).
 constexpr UINT ID_DEBUG_DEBUG = 32771;
 constexpr UINT ID_FILE_REBOOT = 32773;
 constexpr UINT ID_SETTING_CHANGEMONITOR = 32774;

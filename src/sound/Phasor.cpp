@@ -1,8 +1,8 @@
 #include "sound/Phasor.h"
 
-#include "core/Cpu.h"
+#include "base/Cpu.h"
 #include "core/MachineServices.h"
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "platform/Archive.h"
 #include "sound/SoundMixer.h"
 

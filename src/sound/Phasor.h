@@ -27,7 +27,7 @@
 // Not emulated: reading the generators' registers.
 #pragma once
 
-#include "core/Card.h"
+#include "base/Card.h"
 #include "sound/Ay8913.h"
 #include "sound/Via6522.h"
 

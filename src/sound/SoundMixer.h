@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "platform/SoundDevice.h"
 #include "platform/types.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "sound/SoundMixer.h"
 
 namespace {

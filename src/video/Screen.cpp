@@ -1,7 +1,7 @@
 #include "video/Screen.h"
 
 #include "core/AppleClock.h"
-#include "core/LockMgr.h"
+#include "base/LockMgr.h"
 #include "platform/Archive.h"
 #include "platform/Clock.h"
 #include "platform/DisplayErrors.h"

@@ -41,8 +41,8 @@
 #include <atomic>
 #include <functional>
 
-#include "core/CSWrapper.h"
-#include "core/CustomThread.h"
+#include "base/CSWrapper.h"
+#include "base/CustomThread.h"
 #include "platform/Font.h"
 #include "platform/String.h"
 #include "platform/Wnd.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "platform/Archive.h"
 #include "platform/Clock.h"
 #include "video/Charset.h"

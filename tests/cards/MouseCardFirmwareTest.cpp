@@ -11,7 +11,7 @@
 
 #include "cards/MouseCard.h"
 #include "core/AppleClock.h"
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "input/DIMouse.h"
 #include "platform/Clock.h"
 #include "video/Screen.h"

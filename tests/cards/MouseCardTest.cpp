@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cards/MouseCard.h"
-#include "core/Cpu.h"
-#include "core/Timing.h"
+#include "base/Cpu.h"
+#include "base/Timing.h"
 #include "input/DIMouse.h"
 #include "platform/Archive.h"
 #include "platform/Clock.h"

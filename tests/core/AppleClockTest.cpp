@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "platform/Archive.h"
 #include "support/SmallRom.h"
 #include "support/WaitUntil.h"

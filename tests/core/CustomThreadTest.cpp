@@ -1,4 +1,4 @@
-#include "core/CustomThread.h"
+#include "base/CustomThread.h"
 
 #include <gtest/gtest.h>
 

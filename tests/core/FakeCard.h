@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Card.h"
+#include "base/Card.h"
 #include "core/CardKinds.h"
 #include "platform/Archive.h"
 

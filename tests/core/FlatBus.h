@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-#include "core/Iou.h"
+#include "base/Iou.h"
 
 class CFlatBus final : public CIou {
  public:

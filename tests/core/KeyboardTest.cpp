@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "FakeCard.h"
-#include "core/Commands.h"
+#include "base/Commands.h"
 #include "core/Keyboard.h"
 #include "core/Slots.h"
 #include "platform/KeyState.h"

@@ -1,4 +1,4 @@
-#include "core/MessageQue.h"
+#include "base/MessageQue.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/AppleClock.h"
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "platform/Archive.h"
 #include "sound/Phasor.h"
 #include "support/SmallRom.h"

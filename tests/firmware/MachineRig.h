@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/AppleClock.h"
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "firmware/TestRom.h"
 #include "platform/Clock.h"
 #include "video/Screen.h"

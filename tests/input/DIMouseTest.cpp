@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/LockMgr.h"
+#include "base/LockMgr.h"
 #include "input/DIKeyboard.h"
 #include "input/DIMouse.h"
 #include "input/InputMessages.h"

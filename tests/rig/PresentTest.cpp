@@ -7,7 +7,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Menu commands (src/shell/Resource.h, core/Commands.h).
+// Menu commands (src/shell/Resource.h, base/Commands.h).
 constexpr unsigned ID_SETTING_2XSCREENMODE = 32788;
 constexpr unsigned ID_SETTING_FULLSCREEN = 32787;
 constexpr unsigned ID_SUSPEND = 32795;

@@ -91,7 +91,7 @@ std::vector<RigDialog> ParseRigDialogs(const std::string& reply);
 
 class RigTest : public ::testing::Test {
  public:
-  // The program's menu command ids the rig sends most (src/shell/Resource.h, core/Commands.h).
+  // The program's menu command ids the rig sends most (src/shell/Resource.h, base/Commands.h).
   static constexpr unsigned ID_POWER_ON = 32776;
   static constexpr unsigned ID_POWER_OFF = 32778;
 

@@ -3,7 +3,7 @@
 // once.
 #include <algorithm>
 
-#include "core/Commands.h"
+#include "base/Commands.h"
 #include "rig/Rig.h"
 #include "shell/Resource.h"
 

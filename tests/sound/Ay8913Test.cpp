@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "platform/Archive.h"
 #include "sound/Ay8913.h"
 #include "support/ArchiveBytes.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "SoundRig.h"
-#include "core/Cpu.h"
+#include "base/Cpu.h"
 #include "platform/Archive.h"
 #include "sound/Phasor.h"
 #include "support/ArchiveBytes.h"

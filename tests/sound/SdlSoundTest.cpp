@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "SoundRig.h"
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "platform/Clock.h"
 #include "platform/HeadlessSound.h"
 #include "platform/sdl/SdlSound.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "platform/HeadlessSound.h"
 #include "sound/Psg.h"
 #include "sound/SoundMixer.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "SoundRig.h"
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "sound/Speaker.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/AppleClock.h"
-#include "core/LockMgr.h"
-#include "core/Timing.h"
+#include "base/LockMgr.h"
+#include "base/Timing.h"
 #include "platform/Archive.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Timing.h"
+#include "base/Timing.h"
 #include "platform/Archive.h"
 #include "platform/Clock.h"
 #include "support/ArchiveBytes.h"

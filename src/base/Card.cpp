@@ -1,4 +1,4 @@
-#include "core/Card.h"
+#include "base/Card.h"
 
 #include "platform/Archive.h"
 

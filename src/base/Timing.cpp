@@ -1,4 +1,4 @@
-#include "core/Timing.h"
+#include "base/Timing.h"
 
 // PAL until the first power-on sets them.
 int g_nCpuClock = PAL_CPU_CLOCK;

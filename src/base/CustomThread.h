@@ -11,7 +11,7 @@
 #include <atomic>
 #include <memory>
 
-#include "core/CSWrapper.h"
+#include "base/CSWrapper.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 #include "platform/types.h"

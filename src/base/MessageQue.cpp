@@ -1,4 +1,4 @@
-#include "core/MessageQue.h"
+#include "base/MessageQue.h"
 
 void CMessageQue::Push(int nCommand) {
   BYTE w = m_byWrite.load(std::memory_order_relaxed);

@@ -1,4 +1,4 @@
-#include "core/Cpu.h"
+#include "base/Cpu.h"
 
 #include "platform/Archive.h"
 

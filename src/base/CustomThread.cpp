@@ -1,10 +1,10 @@
-#include "core/CustomThread.h"
+#include "base/CustomThread.h"
 
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 
-#include "core/LockMgr.h"
+#include "base/LockMgr.h"
 #include "platform/Clock.h"
 
 namespace {

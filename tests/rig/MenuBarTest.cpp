@@ -35,7 +35,8 @@ class RigMenuBarTest : public RigTest {
 }  // namespace
 
 // Left and Right open the neighbouring menu with its first item highlighted: Enter chooses
-// Debug's first item, the debugger.
+// Debug's first item, the debugger. On a highlighted title (after Esc) Right moves the
+// highlight and Enter opens that menu.
 class RigMenuNeighbourTest : public RigMenuBarTest,
                              public ::testing::WithParamInterface<std::vector<const char*>> {};
 
@@ -48,7 +49,9 @@ TEST_P(RigMenuNeighbourTest, EnterChoosesTheNeighboursFirstItem) {
 
 INSTANTIATE_TEST_SUITE_P(Rig, RigMenuNeighbourTest,
                          ::testing::Values(std::vector<const char*>{"alt+f", "Right", "Return"},
-                                           std::vector<const char*>{"alt+s", "Left", "Return"}));
+                                           std::vector<const char*>{"alt+s", "Left", "Return"},
+                                           std::vector<const char*>{"alt+f", "Escape", "Right", "Return",
+                                                                    "Return"}));
 
 // The first Esc closes the drop-down but the bar keeps the keys (F8 does nothing); the
 // second leaves the bar, and F8 changes the monitor type again.

@@ -628,24 +628,19 @@ void CSdlHost::Impl::OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k) {
     if (bRaw && (!bDown || !bMenu)) hKeyboard->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
     if (!bMenu) return;
   }
-  // Left, Right and Esc move between the menus and out of them; a highlighted title (no
-  // drop-down) takes every key, none of them ImGui's. The keys after one wait for the
-  // frame that shows its effect.
+  // Left, Right and Esc move between the menus and out of them; Down or Enter opens a
+  // highlighted title's menu. The keys after one wait for the frame that shows its effect.
   if (bMenu && bDown) {
     const SDL_Scancode sc = k.keysym.scancode;
-    const BOOL bOpen = pBars->IsMenuOpen();
-    if (sc == SDL_SCANCODE_LEFT || sc == SDL_SCANCODE_RIGHT) {
+    const BOOL bOpens = !pBars->IsMenuOpen() &&
+                        (sc == SDL_SCANCODE_DOWN || sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER);
+    if (sc == SDL_SCANCODE_LEFT || sc == SDL_SCANCODE_RIGHT)
       pBars->MoveToNeighbour(pFrame, sc == SDL_SCANCODE_LEFT ? -1 : 1);
-    } else if (sc == SDL_SCANCODE_ESCAPE) {
+    else if (sc == SDL_SCANCODE_ESCAPE)
       pBars->CloseToBar();
-    } else if (!bOpen) {
-      const SDL_Keycode sym = k.keysym.sym;
-      if (sc == SDL_SCANCODE_DOWN || sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER)
-        pBars->OpenHighlighted();
-      else if (((sym >= 'a' && sym <= 'z') || (sym >= '0' && sym <= '9')) && !(mod & KMOD_CTRL))
-        pBars->OpenMenuByKey(pFrame, static_cast<char>(sym));
-    }
-    if (!bOpen || sc == SDL_SCANCODE_LEFT || sc == SDL_SCANCODE_RIGHT || sc == SDL_SCANCODE_ESCAPE) {
+    else if (bOpens)
+      pBars->OpenHighlighted();
+    if (bOpens || sc == SDL_SCANCODE_LEFT || sc == SDL_SCANCODE_RIGHT || sc == SDL_SCANCODE_ESCAPE) {
       bKeyPressFed = TRUE;
       return;
     }

@@ -58,7 +58,16 @@ INSTANTIATE_TEST_SUITE_P(Rig, RigMenuNeighbourTest,
 TEST_F(RigMenuBarTest, EscClosesTheDropDownThenLeavesTheBar) {
   Start();
   Focus();
-  const std::vector<uint32_t> closed = DropDownArea();
+  // The window as it stands once its first passes have drawn everything.
+  std::vector<uint32_t> closed;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<uint32_t> before = DropDownArea();
+        LetPassesGo();
+        closed = DropDownArea();
+        return closed == before;
+      },
+      10s));
   const int monitor = MonitorType();
   Key("alt+f");
   ASSERT_TRUE(WaitFor([&] { return DropDownArea() != closed; }, 5s)) << "File's drop-down did not show";

@@ -1,6 +1,6 @@
 // The menu bar from the keyboard, as on a desktop: Left and Right go to the neighbouring
 // menu with its drop-down open, Esc closes the drop-down and leaves the bar highlighted, a
-// second Esc leaves the bar; each title's "&" letter is underlined.
+// second Esc (or a click elsewhere) leaves the bar; each title's "&" letter is underlined.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -117,4 +117,17 @@ TEST_F(RigMenuBarTest, TitlesUnderlineTheirLetter) {
   EXPECT_EQ(static_cast<int>(run.size()), run.back() - run.front() + 1) << "the line has gaps";
   EXPECT_LE(run.front(), x0 + 1);
   EXPECT_LT(run.back(), x0 + 8) << "the line reaches under \"ile\"";
+}
+
+// A click elsewhere (the status bar) leaves the highlighted bar: F8 acts again.
+TEST_F(RigMenuBarTest, AClickLeavesTheHighlightedBar) {
+  Start();
+  Focus();
+  const int monitor = MonitorType();
+  Key("alt+f");
+  Key("Escape");
+  LetPassesGo();
+  Click(50, Window().cy - 6);
+  Key("F8");
+  EXPECT_TRUE(WaitFor([&] { return MonitorType() != monitor; }, 5s)) << "F8 after a click in the status bar";
 }

@@ -26,13 +26,15 @@ TEST_F(RigTest, CloseButtonAndExitRestoreTheRunningMachine) {
   EXPECT_NE(std::stoi(Query("state")), kStateOff);
 }
 
-// Alt+F opens the File menu, Esc closes it; while it is open F8 does nothing.
+// Alt+F opens the File menu, Esc closes it and a second Esc leaves the bar; while it is
+// open F8 does nothing.
 TEST_F(RigTest, MenusAnswerTheKeyboard) {
   Start();
   Focus();
   const std::string monitor = Query("monitor");
   Key("alt+f");
   Key("F8");
+  Key("Escape");
   Key("Escape");
   const long passes = std::stol(Query("passes"));
   ASSERT_TRUE(WaitFor([&] { return std::stol(Query("passes")) > passes + 5; }, 5s));

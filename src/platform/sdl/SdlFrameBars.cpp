@@ -48,6 +48,31 @@ char MnemonicOf(const CString& text) {
   return 0;
 }
 
+// Where the letter after "&" stands in the label SplitMenuText makes; -1 when none.
+int MnemonicIndex(const CString& text) {
+  int nIndex = 0;
+  const std::string& str = text.str();
+  for (std::size_t i = 0; i < str.size() && str[i] != '\t'; ++i) {
+    if (str[i] != '&') {
+      ++nIndex;
+      continue;
+    }
+    if (i + 1 < str.size() && str[i + 1] != '&' && str[i + 1] != '\t') return nIndex;
+    ++i;
+  }
+  return -1;
+}
+
+// A line under the "&" letter of a label drawn at textPos.
+void Underline(ImDrawList* pList, ImVec2 textPos, const std::string& label, int nIndex) {
+  if (nIndex < 0 || nIndex >= static_cast<int>(label.size())) return;
+  const char* psz = label.c_str();
+  const float x0 = std::floor(textPos.x + ImGui::CalcTextSize(psz, psz + nIndex).x);
+  const float x1 = std::floor(textPos.x + ImGui::CalcTextSize(psz, psz + nIndex + 1).x) - 1;
+  const float y = std::floor(textPos.y + ImGui::GetFont()->Ascent) + 1;
+  pList->AddRectFilled(ImVec2(x0, y), ImVec2(x1, y + 1), ImGui::GetColorU32(ImGuiCol_Text));
+}
+
 // A texture of the toolbar's picture strip; greyed, the pictures of disabled buttons: the
 // button face stays, every other pixel becomes a grey of its brightness.
 SDL_Texture* StripTexture(SDL_Renderer* pRenderer, const CBitmap& strip, bool bGrey) {
@@ -85,6 +110,25 @@ CSdlFrameBars::~CSdlFrameBars() {
     if (p) SDL_DestroyTexture(p);
 }
 
+void CSdlFrameBars::MoveToNeighbour(CFrameWnd* pFrame, int nStep) {
+  CMenu* pMenu = pFrame->GetMenu();
+  const int nMenus = pMenu ? static_cast<int>(pMenu->GetItems().size()) : 0;
+  if (!nMenus) return;
+  if (m_bMenuOpen && m_nOpenIndex >= 0)
+    m_nOpenRequest = ((m_nOpenIndex + nStep) % nMenus + nMenus) % nMenus;
+  else if (m_nBarIndex >= 0)
+    m_nBarIndex = ((m_nBarIndex + nStep) % nMenus + nMenus) % nMenus;
+}
+
+void CSdlFrameBars::CloseToBar() {
+  if (m_bMenuOpen && m_nOpenIndex >= 0) {
+    m_bCloseRequest = true;
+    m_nBarIndex = m_nOpenIndex;
+  } else {
+    m_nBarIndex = -1;
+  }
+}
+
 BOOL CSdlFrameBars::OpenMenuByKey(CFrameWnd* pFrame, char chKey) {
   CMenu* pMenu = pFrame->GetMenu();
   if (!pMenu || !chKey) return FALSE;
@@ -101,24 +145,47 @@ BOOL CSdlFrameBars::OpenMenuByKey(CFrameWnd* pFrame, char chKey) {
 void CSdlFrameBars::DrawMenu(CFrameWnd* pFrame) {
   const int nOpenRequest = std::exchange(m_nOpenRequest, -1);
   const char chChoose = std::exchange(m_chChoose, 0);
+  const bool bClose = std::exchange(m_bCloseRequest, false);
   m_bMenuOpen = FALSE;
+  m_nOpenIndex = -1;
   CMenu* pMenu = pFrame->GetMenu();
   if (!pMenu || !ImGui::BeginMainMenuBar()) return;
+  const ImGuiStyle& style = ImGui::GetStyle();
   std::string label, shortcut;
   BOOL bUpdated = FALSE;
   UINT nChosen = 0;
   const std::vector<MenuItem> items = pMenu->GetItems();
+  // Opened from the keyboard before any menu is drawn, so that the one it replaces is not
+  // drawn again: its first item shows highlighted, as Enter would choose it.
+  if (nOpenRequest >= 0 && nOpenRequest < static_cast<int>(items.size())) {
+    SplitMenuText(items[static_cast<std::size_t>(nOpenRequest)].strText, label, shortcut);
+    ImGui::OpenPopup(label.c_str());
+    GImGui->NavDisableHighlight = false;
+    GImGui->NavDisableMouseHover = true;
+  }
   for (std::size_t nPopup = 0; nPopup < items.size(); ++nPopup) {
     const MenuItem& popup = items[nPopup];
     SplitMenuText(popup.strText, label, shortcut);
-    if (static_cast<int>(nPopup) == nOpenRequest) {
-      ImGui::OpenPopup(label.c_str());
-      // Opened from the keyboard: its first item shows highlighted, as Enter would choose it.
-      GImGui->NavDisableHighlight = false;
-      GImGui->NavDisableMouseHover = true;
+    ImDrawList* pBarList = ImGui::GetWindowDrawList();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const ImVec2 titlePos(at.x + std::floor(style.ItemSpacing.x * 0.5f),
+                          at.y + ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset);
+    const int nTitleLetter = MnemonicIndex(popup.strText);
+    const bool bOpen = ImGui::BeginMenu(label.c_str());
+    Underline(pBarList, titlePos, label, nTitleLetter);
+    if (!bOpen) {
+      if (static_cast<int>(nPopup) == m_nBarIndex)
+        pBarList->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                          ImGui::GetColorU32(ImGuiCol_NavHighlight), 0.0f, 0, 2.0f);
+      continue;
     }
-    if (!ImGui::BeginMenu(label.c_str())) continue;
-    m_bMenuOpen = TRUE;
+    m_nOpenIndex = static_cast<int>(nPopup);
+    if (bClose) {
+      ImGui::CloseCurrentPopup();
+    } else {
+      m_bMenuOpen = TRUE;
+      m_nBarIndex = -1;
+    }
     if (!bUpdated) {
       pFrame->UpdateMenuCmdUI();
       bUpdated = TRUE;
@@ -133,9 +200,15 @@ void CSdlFrameBars::DrawMenu(CFrameWnd* pFrame) {
       }
       SplitMenuText(item.strText, label, shortcut);
       const bool bEnabled = (item.nFlags & (MF_GRAYED | MF_DISABLED)) == 0;
+      const ImVec2 itemPos = ImGui::GetCursorScreenPos();
       if (ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(),
                           (item.nFlags & MF_CHECKED) != 0, bEnabled))
         nChosen = item.nID;
+      if (!bEnabled) ImGui::BeginDisabled();
+      Underline(ImGui::GetWindowDrawList(),
+                ImVec2(itemPos.x + ImGui::GetCurrentWindow()->DC.MenuColumns.OffsetLabel, itemPos.y), label,
+                MnemonicIndex(item.strText));
+      if (!bEnabled) ImGui::EndDisabled();
       if (!nChosen && chChoose && bEnabled && MnemonicOf(item.strText) == chChoose) {
         nChosen = item.nID;
         ImGui::CloseCurrentPopup();

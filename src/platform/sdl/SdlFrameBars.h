@@ -3,9 +3,11 @@
 // pictures from the toolbar's strip, the status bar's picture as a texture). A chosen menu
 // item or toolbar button goes to the frame as its command once the ImGui frame has ended
 // (RunChosen), since a command may run a modal dialog whose loop goes on drawing this
-// window. The keyboard reaches the menus: Alt with a text's "&" letter opens a menu, and
-// while one is open the letters choose its entries (arrows, Enter and Esc are ImGui's
-// keyboard navigation). UI thread only, inside an ImGui frame.
+// window. The keyboard reaches the menus: Alt with a text's "&" letter (underlined) opens a
+// menu, and while one is open the letters choose its entries, Up, Down and Enter are
+// ImGui's keyboard navigation, Left and Right open the neighbouring menu and Esc closes the
+// drop-down, leaving its title highlighted: the bar keeps the keys until a second Esc. UI
+// thread only, inside an ImGui frame.
 #pragma once
 
 #include <SDL.h>
@@ -30,6 +32,15 @@ class CSdlFrameBars {
 
   // A menu was open at the last frame: keys are the menu's.
   BOOL IsMenuOpen() const { return m_bMenuOpen; }
+  // A menu is open or a title highlighted: keys are the menu bar's.
+  BOOL HasKeys() const { return m_bMenuOpen || m_nBarIndex >= 0; }
+  // Left (-1) / Right (+1): the neighbouring menu opens, or its title is highlighted.
+  void MoveToNeighbour(CFrameWnd* pFrame, int nStep);
+  // Esc: the open drop-down closes, its title stays highlighted; else the bar is left.
+  void CloseToBar();
+  // Down or Enter on a highlighted title: its menu opens.
+  void OpenHighlighted() { m_nOpenRequest = m_nBarIndex; }
+  void LeaveBar() { m_nBarIndex = -1; }
   // A menu asked for from the keyboard opens at the next frame: the keys after it wait.
   BOOL IsMenuOpenPending() const { return m_nOpenRequest >= 0; }
   // Alt with a letter: opens the menu whose text has that letter after "&"; FALSE when none.
@@ -43,6 +54,9 @@ class CSdlFrameBars {
   int m_nOpenRequest = -1;  // the menu to open at the next frame
   char m_chChoose = 0;      // the entry letter to choose at the next frame
   BOOL m_bMenuOpen = FALSE;
+  int m_nOpenIndex = -1;  // the menu open at the last frame
+  int m_nBarIndex = -1;   // the title highlighted while no menu is open
+  bool m_bCloseRequest = false;
   // The texture of the toolbar's picture strip, greyed for disabled buttons.
   SDL_Texture* StripFor(const CBitmap* pStrip, bool bGrey);
 

@@ -511,6 +511,7 @@ void CSdlHost::Impl::OnEvent(CFrameWnd* pFrame, const SDL_Event& e) {
           pFrame->SendMessage(WM_SETFOCUS);
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          if (pBars) pBars->LeaveBar();
           HeadlessDirectInput().Joystick().SetForeground(FALSE);
           SetFocusWindow(nullptr);
           pFrame->SendMessage(WM_KILLFOCUS);
@@ -581,6 +582,7 @@ void CSdlHost::Impl::OnEvent(CFrameWnd* pFrame, const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+      if (e.type == SDL_MOUSEBUTTONDOWN && pBars) pBars->LeaveBar();
       if (HWND hMouse = rawInput.Mouse()) {
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
         WORD flags = 0;
@@ -623,11 +625,28 @@ void CSdlHost::Impl::OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k) {
   // The capture thread repeats keys itself; the host's repeats are not records.
   const BOOL bRaw =
       !k.repeat && hostKeys.ToRawRecord(static_cast<int>(k.keysym.scancode), bDown, bCtrl, &raw);
-  const BOOL bMenu = pBars && pBars->IsMenuOpen();
+  const BOOL bMenu = pBars && pBars->HasKeys();
   if (HWND hKeyboard = rawInput.Keyboard()) {
     // A release always reaches the capture, so that no key stays down there.
     if (bRaw && (!bDown || !bMenu)) hKeyboard->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
     if (!bMenu) return;
+  }
+  // Left, Right and Esc move between the menus and out of them; Down or Enter opens a
+  // highlighted title's menu. The keys after one wait for the frame that shows its effect.
+  if (bMenu && bDown) {
+    const SDL_Scancode sc = k.keysym.scancode;
+    const BOOL bOpens = !pBars->IsMenuOpen() &&
+                        (sc == SDL_SCANCODE_DOWN || sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER);
+    if (sc == SDL_SCANCODE_LEFT || sc == SDL_SCANCODE_RIGHT)
+      pBars->MoveToNeighbour(pFrame, sc == SDL_SCANCODE_LEFT ? -1 : 1);
+    else if (sc == SDL_SCANCODE_ESCAPE)
+      pBars->CloseToBar();
+    else if (bOpens)
+      pBars->OpenHighlighted();
+    if (bOpens || sc == SDL_SCANCODE_LEFT || sc == SDL_SCANCODE_RIGHT || sc == SDL_SCANCODE_ESCAPE) {
+      bKeyPressFed = TRUE;
+      return;
+    }
   }
   SDL_Event e;
   e.key = k;

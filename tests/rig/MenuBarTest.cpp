@@ -1,0 +1,133 @@
+// The menu bar from the keyboard, as on a desktop: Left and Right go to the neighbouring
+// menu with its drop-down open, Esc closes the drop-down and leaves the bar highlighted, a
+// second Esc (or a click elsewhere) leaves the bar; each title's "&" letter is underlined.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "rig/Rig.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr unsigned IDD_DEBUG = 130;
+constexpr int kMenuRows = 19;  // the menu bar's height in window pixels
+
+class RigMenuBarTest : public RigTest {
+ protected:
+  // The loop has gone round a few times since now: the keys typed before have been taken.
+  void LetPassesGo() {
+    const unsigned long passes = std::stoul(Query("passes"));
+    EXPECT_TRUE(WaitFor([&] { return std::stoul(Query("passes")) > passes + 10; }, 10s))
+        << "the main window stood still";
+  }
+  // Where a drop-down shows: below the bar's left part, over the toolbar and the picture.
+  std::vector<uint32_t> DropDownArea() {
+    const RigImage shot = Screenshot();
+    std::vector<uint32_t> area;
+    for (int y = kMenuRows + 1; y < std::min(shot.cy, 150); ++y)
+      for (int x = 0; x < std::min(shot.cx, 200); ++x) area.push_back(shot.At(x, y));
+    return area;
+  }
+};
+
+}  // namespace
+
+// Left and Right open the neighbouring menu with its first item highlighted: Enter chooses
+// Debug's first item, the debugger. On a highlighted title (after Esc) Right moves the
+// highlight and Enter opens that menu.
+class RigMenuNeighbourTest : public RigMenuBarTest,
+                             public ::testing::WithParamInterface<std::vector<const char*>> {};
+
+TEST_P(RigMenuNeighbourTest, EnterChoosesTheNeighboursFirstItem) {
+  Start();
+  Focus();
+  for (const char* key : GetParam()) Key(key);
+  EXPECT_NE(WaitForDialog(IDD_DEBUG).xid, 0u) << "the debugger did not open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, RigMenuNeighbourTest,
+                         ::testing::Values(std::vector<const char*>{"alt+f", "Right", "Return"},
+                                           std::vector<const char*>{"alt+s", "Left", "Return"},
+                                           std::vector<const char*>{"alt+f", "Escape", "Right", "Return",
+                                                                    "Return"}));
+
+// The first Esc closes the drop-down but the bar keeps the keys (F8 does nothing); the
+// second leaves the bar, and F8 changes the monitor type again.
+TEST_F(RigMenuBarTest, EscClosesTheDropDownThenLeavesTheBar) {
+  Start();
+  Focus();
+  // The window as it stands once its first passes have drawn everything.
+  std::vector<uint32_t> closed;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<uint32_t> before = DropDownArea();
+        LetPassesGo();
+        closed = DropDownArea();
+        return closed == before;
+      },
+      10s));
+  const int monitor = MonitorType();
+  Key("alt+f");
+  ASSERT_TRUE(WaitFor([&] { return DropDownArea() != closed; }, 5s)) << "File's drop-down did not show";
+  Key("Escape");
+  EXPECT_TRUE(WaitFor([&] { return DropDownArea() == closed; }, 5s)) << "the drop-down stayed";
+  Key("F8");
+  LetPassesGo();
+  EXPECT_EQ(MonitorType(), monitor) << "F8 acted while the bar had the keys";
+  Key("Escape");
+  Key("F8");
+  EXPECT_TRUE(WaitFor([&] { return MonitorType() != monitor; }, 5s)) << "F8 after the bar was left";
+}
+
+// Under the title "&File" the F is underlined: the lowest dark row of the title is a line
+// as wide as the F, with nothing under "ile".
+TEST_F(RigMenuBarTest, TitlesUnderlineTheirLetter) {
+  Start();
+  auto dark = [](uint32_t rgb) {
+    return ((rgb >> 16) & 0xFF) * 30 + ((rgb >> 8) & 0xFF) * 59 + (rgb & 0xFF) * 11 < 100 * 100;
+  };
+  constexpr int kTitleCx = 40;  // "File" and a little more, before "Debug"
+  int x0 = -1, lowest = -1;
+  std::vector<int> run;  // the dark columns of the lowest dark row
+  const bool bShown = WaitFor(
+      [&] {
+        const RigImage shot = Screenshot();
+        // Drawn: the bar's face is light.
+        if (shot.cy < kMenuRows || shot.cx < kTitleCx || dark(shot.At(3, 2))) return false;
+        x0 = lowest = -1;
+        for (int y = 0; y < kMenuRows; ++y)
+          for (int x = 0; x < kTitleCx; ++x)
+            if (dark(shot.At(x, y))) {
+              if (x0 < 0 || x < x0) x0 = x;
+              lowest = y;
+            }
+        run.clear();
+        if (lowest >= 0)
+          for (int x = 0; x < kTitleCx; ++x)
+            if (dark(shot.At(x, lowest))) run.push_back(x);
+        return x0 >= 0;
+      },
+      5s);
+  ASSERT_TRUE(bShown) << "no title in the menu bar";
+  ASSERT_FALSE(run.empty());
+  // The F's cell is 7 pixels wide in the bar's font, its stem at x0.
+  EXPECT_GE(run.size(), 5u) << "the lowest row is no line";
+  EXPECT_EQ(static_cast<int>(run.size()), run.back() - run.front() + 1) << "the line has gaps";
+  EXPECT_LE(run.front(), x0 + 1);
+  EXPECT_LT(run.back(), x0 + 8) << "the line reaches under \"ile\"";
+}
+
+// A click elsewhere (the status bar) leaves the highlighted bar: F8 acts again.
+TEST_F(RigMenuBarTest, AClickLeavesTheHighlightedBar) {
+  Start();
+  Focus();
+  const int monitor = MonitorType();
+  Key("alt+f");
+  Key("Escape");
+  LetPassesGo();
+  Click(50, Window().cy - 6);
+  Key("F8");
+  EXPECT_TRUE(WaitFor([&] { return MonitorType() != monitor; }, 5s)) << "F8 after a click in the status bar";
+}

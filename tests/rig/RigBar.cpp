@@ -1,6 +1,7 @@
 // RigTest::StatusBarShows: the status bar on the screen against the program's own status
 // bar class painting the expected texts and lights (a bar of this process, not the
 // program's: what the program's model holds plays no part).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -108,6 +109,10 @@ std::vector<std::string> RigBar::Rates(double lo, double hi, const char* unit) {
     ExpectedBar bar(shot.cx);
     bar.SetLeds(expected.leds);
     why.clear();
+    // The texts the program means to show go first in the search, so that a pane with many
+    // possible texts (the rates) costs one painting, not thousands, on a slow build; the
+    // pixels alone decide.
+    const RigStatus model = Status();
     const RECT rcDisk = bar.Pane(CAppleStatusBar::DISK_PANE);
     if (PaneOf(shot, cyBar, rcDisk) != PaneOf(bar.Picture(), cyBar, rcDisk)) why = "the disk lights differ; ";
     for (int i = 0; i < 4; ++i) {
@@ -115,7 +120,13 @@ std::vector<std::string> RigBar::Rates(double lo, double hi, const char* unit) {
       const RECT rc = bar.Pane(i);
       const std::vector<uint32_t> seen = PaneOf(shot, cyBar, rc);
       bool bFound = false;
-      for (const std::string& text : expected.texts[i]) {
+      std::vector<std::string> order;
+      if (i < static_cast<int>(model.panes.size()) &&
+          std::find(expected.texts[i].begin(), expected.texts[i].end(), model.panes[i]) !=
+              expected.texts[i].end())
+        order.push_back(model.panes[i]);
+      order.insert(order.end(), expected.texts[i].begin(), expected.texts[i].end());
+      for (const std::string& text : order) {
         auto it = painted.find({i, text});
         if (it == painted.end()) {
           bar.SetText(i, text);

@@ -30,8 +30,6 @@
 
 namespace {
 
-SDL_Window* g_pMainWindow = nullptr;
-std::function<void()> g_drawMain;
 // A modal window open on the stack of nested loops.
 struct ModalFrame {
   SDL_Window* pWindow;
@@ -39,11 +37,17 @@ struct ModalFrame {
   ImGuiContext* pContext;
   const SdlModalWindow* pWnd;
 };
-std::vector<ModalFrame> g_modalWindows;  // innermost last
-// The window beneath the modal window closed last, and until when it takes the keyboard
-// back: a window manager may move the focus away from it after the close.
-SDL_Window* g_pFocusBack = nullptr;
-Uint32 g_nFocusBackUntil = 0;
+// The windows the modal loops know of.
+struct HostWindows {
+  SDL_Window* pMainWindow = nullptr;
+  std::function<void()> drawMain;
+  std::vector<ModalFrame> modal;  // innermost last
+  // The window beneath the modal window closed last, and until when it takes the keyboard
+  // back: a window manager may move the focus away from it after the close.
+  SDL_Window* pFocusBack = nullptr;
+  Uint32 nFocusBackUntil = 0;
+};
+HostWindows g_windows;
 constexpr Uint32 FOCUS_BACK_MS = 1000;
 
 // Dialog units: 4 x 8 units are 9 x 13 pixels. ImGui's font is 7 x 13 for every
@@ -231,8 +235,8 @@ void ClosePopupView(PopupView& v) {
 // keys reach a popup of the model through that window.
 // A window that has it keeps it without a request: each focus change drops SDL's mouse grab.
 void KeepKeyboard() {
-  if (g_modalWindows.empty()) return;
-  SDL_Window* pWindow = g_modalWindows.back().pWindow;
+  if (g_windows.modal.empty()) return;
+  SDL_Window* pWindow = g_windows.modal.back().pWindow;
   if (SDL_GetKeyboardFocus() != pWindow) SDL_SetWindowInputFocus(pWindow);
 }
 
@@ -856,7 +860,7 @@ class CSdlDialogHost final : public IDialogHost {
 };
 
 bool IsModalWindow(Uint32 nID) {
-  for (const ModalFrame& f : g_modalWindows)
+  for (const ModalFrame& f : g_windows.modal)
     if (SDL_GetWindowID(f.pWindow) == nID) return true;
   return false;
 }
@@ -919,14 +923,14 @@ void SetTransientFor(SDL_Window* pWindow, SDL_Window* pOwner) {
 // Where a window of cx x cy opens: centred on the main window while it is shown.
 SDL_Point CentredOnMain(int cx, int cy) {
   SDL_Point at = {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED)};
-  if (!g_pMainWindow || !(SDL_GetWindowFlags(g_pMainWindow) & SDL_WINDOW_SHOWN)) return at;
+  if (!g_windows.pMainWindow || !(SDL_GetWindowFlags(g_windows.pMainWindow) & SDL_WINDOW_SHOWN)) return at;
   int x = 0, y = 0, w = 0, h = 0;
-  SDL_GetWindowPosition(g_pMainWindow, &x, &y);
-  SDL_GetWindowSize(g_pMainWindow, &w, &h);
+  SDL_GetWindowPosition(g_windows.pMainWindow, &x, &y);
+  SDL_GetWindowSize(g_windows.pMainWindow, &w, &h);
   at.x = x + (w - cx) / 2;
   at.y = y + (h - cy) / 2;
   SDL_Rect bounds;
-  const int nDisplay = SDL_GetWindowDisplayIndex(g_pMainWindow);
+  const int nDisplay = SDL_GetWindowDisplayIndex(g_windows.pMainWindow);
   if (nDisplay >= 0 && SDL_GetDisplayUsableBounds(nDisplay, &bounds) == 0) {
     at.x = std::clamp(at.x, bounds.x, std::max(bounds.x, bounds.x + bounds.w - cx));
     at.y = std::clamp(at.y, bounds.y, std::max(bounds.y, bounds.y + bounds.h - cy));
@@ -934,23 +938,40 @@ SDL_Point CentredOnMain(int cx, int cy) {
   return at;
 }
 
-}  // namespace
+// The pointer's mode before a modal window took it.
+struct PointerMode {
+  SDL_bool bRelative;
+  int nCursor;
+};
 
-void RunSdlModalWindow(const SdlModalWindow& wnd) {
-  SDL_Window* pParent = g_modalWindows.empty() ? g_pMainWindow : g_modalWindows.back().pWindow;
-  // The dialog needs the pointer: mouse capture is suspended while it is open.
-  const SDL_bool bRelative = SDL_GetRelativeMouseMode();
-  const int nCursor = SDL_ShowCursor(SDL_QUERY);
+// The dialog needs the pointer: mouse capture is suspended while it is open.
+PointerMode SuspendMouseCapture() {
+  const PointerMode mode = {SDL_GetRelativeMouseMode(), SDL_ShowCursor(SDL_QUERY)};
   SDL_SetRelativeMouseMode(SDL_FALSE);
   SDL_ShowCursor(SDL_ENABLE);
+  return mode;
+}
 
+void RestoreMouseCapture(const PointerMode& mode) {
+  SDL_ShowCursor(mode.nCursor);
+  SDL_SetRelativeMouseMode(mode.bRelative);
+}
+
+// The window and renderer of a modal window, shown over pParent; no renderer when either
+// could not be made (the window, if made, is then destroyed).
+struct ModalSurface {
+  SDL_Window* pWindow;
+  SDL_Renderer* pRenderer;
+};
+
+ModalSurface OpenModalSurface(const SdlModalWindow& wnd, SDL_Window* pParent) {
   const int cx = std::max(wnd.cx, 80), cy = std::max(wnd.cy, 40);
   const SDL_Point at = CentredOnMain(cx, cy);
   // Made hidden: the window manager reads whose window it is when it is mapped.
   SDL_Window* pWindow =
       SDL_CreateWindow(wnd.pszTitle, at.x, at.y, cx, cy, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   SDL_Renderer* pRenderer = nullptr;
-  g_pFocusBack = nullptr;  // the keyboard is this window's now
+  g_windows.pFocusBack = nullptr;  // the keyboard is this window's now
   if (pWindow) {
     // No wait for the vertical blank here: the main window's picture waits for it.
     pRenderer = SDL_CreateRenderer(pWindow, -1, 0);
@@ -965,13 +986,13 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   if (!pRenderer) {
     std::fprintf(stderr, "Brimwick: no dialog window: %s\n", SDL_GetError());
     if (pWindow) SDL_DestroyWindow(pWindow);
-    if (wnd.onCancel) wnd.onCancel();
-    SDL_ShowCursor(nCursor);
-    SDL_SetRelativeMouseMode(bRelative);
-    return;
+    return {nullptr, nullptr};
   }
+  return {pWindow, pRenderer};
+}
 
-  ImGuiContext* pOuter = ImGui::GetCurrentContext();
+// The window's own ImGui context, made current, with the dialogs' look.
+ImGuiContext* CreateModalContext(const ModalSurface& surface) {
   ImGuiContext* pContext = ImGui::CreateContext();
   ImGui::SetCurrentContext(pContext);
   ImGui::GetIO().IniFilename = nullptr;
@@ -983,101 +1004,135 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   style.FrameBorderSize = 1;
   style.FramePadding = ImVec2(4, FRAME_PAD_Y);
   style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1.0f);
-  ImGui_ImplSDL2_InitForSDLRenderer(pWindow);
-  ImGui_ImplSDLRenderer_Init(pRenderer);
-  g_modalWindows.push_back({pWindow, pRenderer, pContext, &wnd});
+  ImGui_ImplSDL2_InitForSDLRenderer(surface.pWindow);
+  ImGui_ImplSDLRenderer_Init(surface.pRenderer);
+  return pContext;
+}
 
-  const Uint32 nWindowID = SDL_GetWindowID(pWindow);
-  std::vector<SDL_Event> deferred;  // other windows' events, for the outer loop
-  bool bOpen = true;
-  while (bOpen) {
-    SDL_Event e;
-    bool bFocusLost = false;
-    // Keys typed ahead after the key or click that ended this window are the next one's.
-    auto ended = [&] { return wnd.isEnded && wnd.isEnded(); };
-    for (int bHave = !ended() && SDL_WaitEventTimeout(&e, 15); bHave; bHave = !ended() && SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) continue;
-      Uint32 nID = EventWindow(e);
-      // Keys go to the keyboard focus, which is this window's while it is open: one typed
-      // ahead in a window beneath before this one came up, or in a popup closed since, is
-      // this window's.
-      if (IsKeyEvent(e) && !IsPopupView(nID)) nID = nWindowID;
-      const bool bPopup = nID && IsPopupView(nID);
-      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) bFocusLost = true;
-      // While a window of the model holds the mouse, every mouse event of ours is its.
-      if ((nID == nWindowID || bPopup) && RouteToCapture(e)) {
-        // The release that ends a capture ends this batch too: ImGui, which never saw the
-        // button go down, gets a picture with it up before the next press reaches it.
-        if (e.type == SDL_MOUSEBUTTONUP) break;
-        continue;
-      }
-      // Keys go to a popup window of the model while it has the focus.
-      if ((nID == nWindowID || bPopup) &&
-          (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT)) {
-        CWnd* pFocus = CWnd::GetFocus();
-        if (pFocus && (pFocus->GetStyle() & WS_POPUP)) {
-          if (e.type == SDL_KEYDOWN)
-            if (const UINT vk = VirtualKeyOf(e.key.keysym.sym)) pFocus->SendMessage(WM_KEYDOWN, vk);
-          continue;
-        }
-      }
-      if (bPopup) continue;
-      if (nID != nWindowID) {
-        // Input to the windows beneath is dropped, like their close boxes.
-        if (IsInputEvent(e)) continue;
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) continue;
-        deferred.push_back(e);
-        continue;
-      }
-      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
-        if (wnd.onCancel) wnd.onCancel();
-        continue;
-      }
-      if (wnd.onMouse &&
-          (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
-          wnd.onMouse(e, ScreenPoint(e)))
-        continue;
-      ImGui_ImplSDL2_ProcessEvent(&e);
-      if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-        const SDL_Keycode key = e.key.keysym.sym;
-        if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
-          // Esc closes an open drop-down list, not the window (ImGui's own navigation,
-          // which would, is off).
-          if (key == SDLK_ESCAPE) ImGui::ClosePopupToLevel(0, true);
-        } else {
-          if (key == SDLK_ESCAPE && wnd.onCancel) wnd.onCancel();
-          if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && wnd.onEnter) wnd.onEnter();
-        }
-      }
-    }
-    // The application lost the keyboard to another program: the model's popups close.
-    if (bFocusLost) {
-      SDL_Window* pFocus = SDL_GetKeyboardFocus();
-      const Uint32 nFocus = pFocus ? SDL_GetWindowID(pFocus) : 0;
-      if (!nFocus || (!IsModalWindow(nFocus) && !IsPopupView(nFocus) && pFocus != g_pMainWindow))
-        for (CWnd* pPopup : GetPopupWindows())
-          if (IsWindow(pPopup)) pPopup->SendMessage(WM_ACTIVATEAPP, FALSE);
-    }
-    // A quit request ends every modal window as cancelled; the main loop then closes.
-    if (IsQuitRequested()) {
-      if (wnd.onCancel) wnd.onCancel();
-      break;
-    }
-    KeepFocusAfterSdlModalWindow();  // a message box over this window closed just now
-    // The program's posted messages and timers go on while the dialog is open.
-    if (!PumpMessages() && wnd.onCancel) wnd.onCancel();
+// Keys go to a popup window of the model while it has the focus. TRUE when one took it.
+bool RouteKeyToPopup(const SDL_Event& e) {
+  if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP && e.type != SDL_TEXTINPUT) return false;
+  CWnd* pFocus = CWnd::GetFocus();
+  if (!pFocus || !(pFocus->GetStyle() & WS_POPUP)) return false;
+  if (e.type == SDL_KEYDOWN)
+    if (const UINT vk = VirtualKeyOf(e.key.keysym.sym)) pFocus->SendMessage(WM_KEYDOWN, vk);
+  return true;
+}
 
-    // The windows beneath go on drawing, the main window with the machine, each in its
-    // own ImGui context; then this one.
-    if (g_drawMain) g_drawMain();
-    for (std::size_t i = 0; i + 1 < g_modalWindows.size(); ++i) DrawModalFrame(g_modalWindows[i], false);
-    bOpen = DrawModalFrame(g_modalWindows.back(), true);
-    if (wnd.afterFrame) wnd.afterFrame();
-    SyncPopups();
+// An event of a window beneath: its input is dropped, like its close box; the rest waits
+// for the outer loop.
+void DeferOtherWindowEvent(const SDL_Event& e, std::vector<SDL_Event>& deferred) {
+  if (IsInputEvent(e)) return;
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) return;
+  deferred.push_back(e);
+}
+
+// A key ImGui has seen: Esc cancels the window, Enter confirms it.
+void OnModalKeyDown(const SdlModalWindow& wnd, const SDL_KeyboardEvent& k) {
+  if (k.repeat) return;
+  const SDL_Keycode key = k.keysym.sym;
+  if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
+    // Esc closes an open drop-down list, not the window (ImGui's own navigation,
+    // which would, is off).
+    if (key == SDLK_ESCAPE) ImGui::ClosePopupToLevel(0, true);
+  } else {
+    if (key == SDLK_ESCAPE && wnd.onCancel) wnd.onCancel();
+    if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && wnd.onEnter) wnd.onEnter();
   }
+}
 
+// An event of the modal window itself.
+void OnOwnWindowEvent(const SdlModalWindow& wnd, SDL_Event& e) {
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+    if (wnd.onCancel) wnd.onCancel();
+    return;
+  }
+  if (wnd.onMouse &&
+      (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
+      wnd.onMouse(e, ScreenPoint(e)))
+    return;
+  ImGui_ImplSDL2_ProcessEvent(&e);
+  if (e.type == SDL_KEYDOWN) OnModalKeyDown(wnd, e.key);
+}
+
+// One event pumped while the window is open. FALSE when it ends the batch.
+bool OnModalEvent(const SdlModalWindow& wnd, Uint32 nWindowID, SDL_Event& e,
+                  std::vector<SDL_Event>& deferred) {
+  if (e.type == SDL_QUIT) return true;
+  Uint32 nID = EventWindow(e);
+  // Keys go to the keyboard focus, which is this window's while it is open: one typed
+  // ahead in a window beneath before this one came up, or in a popup closed since, is
+  // this window's.
+  if (IsKeyEvent(e) && !IsPopupView(nID)) nID = nWindowID;
+  const bool bPopup = nID && IsPopupView(nID);
+  // While a window of the model holds the mouse, every mouse event of ours is its.
+  if ((nID == nWindowID || bPopup) && RouteToCapture(e)) {
+    // The release that ends a capture ends this batch too: ImGui, which never saw the
+    // button go down, gets a picture with it up before the next press reaches it.
+    return e.type != SDL_MOUSEBUTTONUP;
+  }
+  if ((nID == nWindowID || bPopup) && RouteKeyToPopup(e)) return true;
+  if (bPopup) return true;
+  if (nID != nWindowID) {
+    DeferOtherWindowEvent(e, deferred);
+    return true;
+  }
+  OnOwnWindowEvent(wnd, e);
+  return true;
+}
+
+// The events of one pass: the first waited for a while, the rest as queued. TRUE when the
+// application's keyboard focus went meanwhile.
+bool PumpModalEvents(const SdlModalWindow& wnd, Uint32 nWindowID, std::vector<SDL_Event>& deferred) {
+  SDL_Event e;
+  bool bFocusLost = false;
+  // Keys typed ahead after the key or click that ended this window are the next one's.
+  auto ended = [&] { return wnd.isEnded && wnd.isEnded(); };
+  for (int bHave = !ended() && SDL_WaitEventTimeout(&e, 15); bHave; bHave = !ended() && SDL_PollEvent(&e)) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) bFocusLost = true;
+    if (!OnModalEvent(wnd, nWindowID, e, deferred)) break;
+  }
+  return bFocusLost;
+}
+
+// The application lost the keyboard to another program: the model's popups close.
+void ClosePopupsIfAppLostFocus() {
+  SDL_Window* pFocus = SDL_GetKeyboardFocus();
+  const Uint32 nFocus = pFocus ? SDL_GetWindowID(pFocus) : 0;
+  if (!nFocus || (!IsModalWindow(nFocus) && !IsPopupView(nFocus) && pFocus != g_windows.pMainWindow))
+    for (CWnd* pPopup : GetPopupWindows())
+      if (IsWindow(pPopup)) pPopup->SendMessage(WM_ACTIVATEAPP, FALSE);
+}
+
+// The windows beneath go on drawing, the main window with the machine, each in its
+// own ImGui context; then this one. Answers whether this one stays open.
+bool DrawAllWindows() {
+  if (g_windows.drawMain) g_windows.drawMain();
+  for (std::size_t i = 0; i + 1 < g_windows.modal.size(); ++i) DrawModalFrame(g_windows.modal[i], false);
+  return DrawModalFrame(g_windows.modal.back(), true);
+}
+
+// One pass of the window's loop. FALSE when the window ends.
+bool RunModalPass(const SdlModalWindow& wnd, Uint32 nWindowID, std::vector<SDL_Event>& deferred) {
+  if (PumpModalEvents(wnd, nWindowID, deferred)) ClosePopupsIfAppLostFocus();
+  // A quit request ends every modal window as cancelled; the main loop then closes.
+  if (IsQuitRequested()) {
+    if (wnd.onCancel) wnd.onCancel();
+    return false;
+  }
+  KeepFocusAfterSdlModalWindow();  // a message box over this window closed just now
+  // The program's posted messages and timers go on while the dialog is open.
+  if (!PumpMessages() && wnd.onCancel) wnd.onCancel();
+  const bool bOpen = DrawAllWindows();
+  if (wnd.afterFrame) wnd.afterFrame();
+  SyncPopups();
+  return bOpen;
+}
+
+void CloseModalWindow(const SdlModalWindow& wnd, const ModalSurface& surface, SDL_Window* pParent,
+                      ImGuiContext* pContext, ImGuiContext* pOuter) {
   if (wnd.onClose) wnd.onClose();
-  g_modalWindows.pop_back();
+  g_windows.modal.pop_back();
   ImGui_ImplSDLRenderer_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(pContext);
@@ -1088,29 +1143,52 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
     SDL_RaiseWindow(pParent);
     SDL_SetWindowInputFocus(pParent);
   }
-  SDL_DestroyRenderer(pRenderer);
-  SDL_DestroyWindow(pWindow);
-  g_pFocusBack = pParent;
-  g_nFocusBackUntil = SDL_GetTicks() + FOCUS_BACK_MS;
+  SDL_DestroyRenderer(surface.pRenderer);
+  SDL_DestroyWindow(surface.pWindow);
+  g_windows.pFocusBack = pParent;
+  g_windows.nFocusBackUntil = SDL_GetTicks() + FOCUS_BACK_MS;
   SyncPopups();
+}
+
+}  // namespace
+
+void RunSdlModalWindow(const SdlModalWindow& wnd) {
+  SDL_Window* pParent = g_windows.modal.empty() ? g_windows.pMainWindow : g_windows.modal.back().pWindow;
+  const PointerMode pointer = SuspendMouseCapture();
+  const ModalSurface surface = OpenModalSurface(wnd, pParent);
+  if (!surface.pRenderer) {
+    if (wnd.onCancel) wnd.onCancel();
+    RestoreMouseCapture(pointer);
+    return;
+  }
+  ImGuiContext* pOuter = ImGui::GetCurrentContext();
+  ImGuiContext* pContext = CreateModalContext(surface);
+  g_windows.modal.push_back({surface.pWindow, surface.pRenderer, pContext, &wnd});
+
+  const Uint32 nWindowID = SDL_GetWindowID(surface.pWindow);
+  std::vector<SDL_Event> deferred;  // other windows' events, for the outer loop
+  bool bOpen = true;
+  while (bOpen) bOpen = RunModalPass(wnd, nWindowID, deferred);
+
+  CloseModalWindow(wnd, surface, pParent, pContext, pOuter);
   for (SDL_Event& e : deferred) SDL_PushEvent(&e);
-  SDL_ShowCursor(nCursor);
-  SDL_SetRelativeMouseMode(bRelative);
+  RestoreMouseCapture(pointer);
 }
 
 void KeepFocusAfterSdlModalWindow() {
-  if (!g_pFocusBack) return;
-  if (static_cast<Sint32>(SDL_GetTicks() - g_nFocusBackUntil) >= 0) {
-    g_pFocusBack = nullptr;
+  if (!g_windows.pFocusBack) return;
+  if (static_cast<Sint32>(SDL_GetTicks() - g_windows.nFocusBackUntil) >= 0) {
+    g_windows.pFocusBack = nullptr;
     return;
   }
-  if (SDL_GetKeyboardFocus() != g_pFocusBack && (SDL_GetWindowFlags(g_pFocusBack) & SDL_WINDOW_SHOWN))
-    SDL_SetWindowInputFocus(g_pFocusBack);
+  if (SDL_GetKeyboardFocus() != g_windows.pFocusBack &&
+      (SDL_GetWindowFlags(g_windows.pFocusBack) & SDL_WINDOW_SHOWN))
+    SDL_SetWindowInputFocus(g_windows.pFocusBack);
 }
 
 std::vector<SdlDialogInfo> GetSdlDialogs() {
   std::vector<SdlDialogInfo> dialogs;
-  for (const ModalFrame& f : g_modalWindows) {
+  for (const ModalFrame& f : g_windows.modal) {
     SdlDialogInfo info{f.pWindow, f.pWnd->nTemplate, {}};
     if (f.pWnd->describe) f.pWnd->describe(info.controls);
     dialogs.push_back(std::move(info));
@@ -1119,8 +1197,8 @@ std::vector<SdlDialogInfo> GetSdlDialogs() {
 }
 
 void InstallSdlDialogs(SDL_Window* pMainWindow, std::function<void()> drawMain) {
-  g_pMainWindow = pMainWindow;
-  g_drawMain = std::move(drawMain);
+  g_windows.pMainWindow = pMainWindow;
+  g_windows.drawMain = std::move(drawMain);
   static CSdlDialogHost host;
   static CSdlCommonDialogs common;
   SetDialogHost(&host);

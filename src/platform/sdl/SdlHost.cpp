@@ -148,6 +148,10 @@ struct CSdlHost::Impl {
   void ApplyWindow(CFrameWnd* pFrame);
   void ScreenOrigin(int* x, int* y) const;
   void OnEvent(CFrameWnd* pFrame, const SDL_Event& e);
+  BOOL OnWindowEvent(CFrameWnd* pFrame, const SDL_WindowEvent& w);
+  void OnWindowMoved(CFrameWnd* pFrame, int x, int y);
+  BOOL OnMouseMotion(CFrameWnd* pFrame, const SDL_MouseMotionEvent& m);
+  BOOL OnMouseButton(CFrameWnd* pFrame, const SDL_MouseButtonEvent& b);
   void OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k);
   void DrawPicture(CFrameWnd* pFrame);
   void Frame(CFrameWnd* pFrame, BOOL bInput = TRUE);
@@ -501,60 +505,7 @@ void CSdlHost::Impl::OnEvent(CFrameWnd* pFrame, const SDL_Event& e) {
       pFrame->SendMessage(WM_CLOSE);
       return;
     case SDL_WINDOWEVENT:
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          pFrame->SendMessage(WM_CLOSE);
-          return;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          HeadlessDirectInput().Joystick().SetForeground(TRUE);
-          SetFocusWindow(pFrame);
-          pFrame->SendMessage(WM_SETFOCUS);
-          break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          if (pBars) pBars->LeaveBar();
-          HeadlessDirectInput().Joystick().SetForeground(FALSE);
-          SetFocusWindow(nullptr);
-          pFrame->SendMessage(WM_KILLFOCUS);
-          break;
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          ReadDisplays(pFrame);
-          break;
-        case SDL_WINDOWEVENT_MOVED:
-          ReadDisplays(pFrame);
-          {
-            int x = e.window.data1, y = e.window.data2;
-            ScreenOrigin(&x, &y);
-            if (!bFullApplied && nPlaceTries > 0) {
-              if (x == ptWanted.x && y == ptWanted.y) {
-                nPlaceTries = 0;
-              } else {
-                --nPlaceTries;
-                ptRequested.x += ptWanted.x - x;
-                ptRequested.y += ptWanted.y - y;
-                SDL_SetWindowPosition(pWindow, ptRequested.x, ptRequested.y);
-                break;  // the frame keeps the place it asked for
-              }
-            }
-            if (!bFullApplied) {
-              RECT rc;
-              pFrame->GetWindowRect(&rc);
-              if (rc.left != x || rc.top != y) {
-                pFrame->SetWindowPos(x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-                pFrame->GetWindowRect(&rcApplied);
-              }
-            }
-            break;
-          }
-        case SDL_WINDOWEVENT_MINIMIZED:
-          pFrame->ShowWindow(SW_MINIMIZE);
-          break;
-        case SDL_WINDOWEVENT_RESTORED:
-          pFrame->ShowWindow(SW_RESTORE);
-          break;
-        default:
-          break;
-      }
+      if (!OnWindowEvent(pFrame, e.window)) return;
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -568,49 +519,123 @@ void CSdlHost::Impl::OnEvent(CFrameWnd* pFrame, const SDL_Event& e) {
       joystick.OnEvent(e);
       return;
     case SDL_MOUSEMOTION:
-      if (HWND hMouse = rawInput.Mouse()) {
-        RAWINPUT raw = MakeRawMouse(e.motion.xrel, e.motion.yrel, 0);
-        hMouse->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
-        return;
-      }
-      if (!bRelativeApplied) {
-        RECT outer;
-        pFrame->GetWindowRect(&outer);
-        ptCursorApplied = {outer.left + e.motion.x, outer.top + e.motion.y};
-        SetCursorPos(static_cast<int>(ptCursorApplied.x), static_cast<int>(ptCursorApplied.y));
-      }
+      if (!OnMouseMotion(pFrame, e.motion)) return;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (e.type == SDL_MOUSEBUTTONDOWN && pBars) pBars->LeaveBar();
-      if (HWND hMouse = rawInput.Mouse()) {
-        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        WORD flags = 0;
-        if (e.button.button == SDL_BUTTON_LEFT) flags = down ? kLeftDown : kLeftUp;
-        if (e.button.button == SDL_BUTTON_RIGHT) flags = down ? kRightDown : kRightUp;
-        if (e.button.button == SDL_BUTTON_MIDDLE && !down) flags = kMiddleUp;
-        RAWINPUT raw = MakeRawMouse(0, 0, flags);
-        hMouse->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
-        return;
-      }
-      // Judged by the release's own position: ImGui's hover state is that of the last
-      // frame, from before a move that arrived in the same pass as this click. An open menu
-      // or a bar control held since its press keeps the click.
-      if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT &&
-          !(pBars && pBars->IsMenuOpen()) && !ImGui::IsAnyItemActive()) {
-        CWnd* pPane = pFrame->GetMainPane();
-        RECT rc, outer;
-        if (pPane && ::GetClientRectOnScreen(pPane, &rc)) {
-          pFrame->GetWindowRect(&outer);
-          const LONG x = e.button.x + outer.left, y = e.button.y + outer.top;
-          if (x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom) pPane->SendMessage(WM_LBUTTONUP);
-        }
-      }
+      if (!OnMouseButton(pFrame, e.button)) return;
       break;
     default:
       break;
   }
   ImGui_ImplSDL2_ProcessEvent(&e);
+}
+
+// FALSE when the frame closed and ImGui must not see the event.
+BOOL CSdlHost::Impl::OnWindowEvent(CFrameWnd* pFrame, const SDL_WindowEvent& w) {
+  switch (w.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      pFrame->SendMessage(WM_CLOSE);
+      return FALSE;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      HeadlessDirectInput().Joystick().SetForeground(TRUE);
+      SetFocusWindow(pFrame);
+      pFrame->SendMessage(WM_SETFOCUS);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      if (pBars) pBars->LeaveBar();
+      HeadlessDirectInput().Joystick().SetForeground(FALSE);
+      SetFocusWindow(nullptr);
+      pFrame->SendMessage(WM_KILLFOCUS);
+      break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      ReadDisplays(pFrame);
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      ReadDisplays(pFrame);
+      OnWindowMoved(pFrame, w.data1, w.data2);
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      pFrame->ShowWindow(SW_MINIMIZE);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      pFrame->ShowWindow(SW_RESTORE);
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+// The window moved to (x, y) in SDL's coordinates.
+void CSdlHost::Impl::OnWindowMoved(CFrameWnd* pFrame, int x, int y) {
+  ScreenOrigin(&x, &y);
+  if (!bFullApplied && nPlaceTries > 0) {
+    if (x == ptWanted.x && y == ptWanted.y) {
+      nPlaceTries = 0;
+    } else {
+      --nPlaceTries;
+      ptRequested.x += ptWanted.x - x;
+      ptRequested.y += ptWanted.y - y;
+      SDL_SetWindowPosition(pWindow, ptRequested.x, ptRequested.y);
+      return;  // the frame keeps the place it asked for
+    }
+  }
+  if (!bFullApplied) {
+    RECT rc;
+    pFrame->GetWindowRect(&rc);
+    if (rc.left != x || rc.top != y) {
+      pFrame->SetWindowPos(x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      pFrame->GetWindowRect(&rcApplied);
+    }
+  }
+}
+
+// Captured: the motion goes to the registered window as a raw record (FALSE: ImGui does
+// not see it). Otherwise the program's cursor follows the pointer.
+BOOL CSdlHost::Impl::OnMouseMotion(CFrameWnd* pFrame, const SDL_MouseMotionEvent& m) {
+  if (HWND hMouse = rawInput.Mouse()) {
+    RAWINPUT raw = MakeRawMouse(m.xrel, m.yrel, 0);
+    hMouse->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
+    return FALSE;
+  }
+  if (!bRelativeApplied) {
+    RECT outer;
+    pFrame->GetWindowRect(&outer);
+    ptCursorApplied = {outer.left + m.x, outer.top + m.y};
+    SetCursorPos(static_cast<int>(ptCursorApplied.x), static_cast<int>(ptCursorApplied.y));
+  }
+  return TRUE;
+}
+
+// Captured: the button goes to the registered window as a raw record (FALSE: ImGui does
+// not see it). Otherwise a left release in the picture is the pane's.
+BOOL CSdlHost::Impl::OnMouseButton(CFrameWnd* pFrame, const SDL_MouseButtonEvent& b) {
+  const bool down = b.type == SDL_MOUSEBUTTONDOWN;
+  if (down && pBars) pBars->LeaveBar();
+  if (HWND hMouse = rawInput.Mouse()) {
+    WORD flags = 0;
+    if (b.button == SDL_BUTTON_LEFT) flags = down ? kLeftDown : kLeftUp;
+    if (b.button == SDL_BUTTON_RIGHT) flags = down ? kRightDown : kRightUp;
+    if (b.button == SDL_BUTTON_MIDDLE && !down) flags = kMiddleUp;
+    RAWINPUT raw = MakeRawMouse(0, 0, flags);
+    hMouse->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
+    return FALSE;
+  }
+  // Judged by the release's own position: ImGui's hover state is that of the last
+  // frame, from before a move that arrived in the same pass as this click. An open menu
+  // or a bar control held since its press keeps the click.
+  if (!down && b.button == SDL_BUTTON_LEFT && !(pBars && pBars->IsMenuOpen()) && !ImGui::IsAnyItemActive()) {
+    CWnd* pPane = pFrame->GetMainPane();
+    RECT rc, outer;
+    if (pPane && ::GetClientRectOnScreen(pPane, &rc)) {
+      pFrame->GetWindowRect(&outer);
+      const LONG x = b.x + outer.left, y = b.y + outer.top;
+      if (x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom) pPane->SendMessage(WM_LBUTTONUP);
+    }
+  }
+  return TRUE;
 }
 
 // Captured: the key goes to the registered window as a raw record. Otherwise, and for

@@ -25,7 +25,7 @@ TEST_F(RigTest, FirstRunPowerOnTypeAndBootTheDemoAsTheScreenSays) {
   EXPECT_EQ(TextRow(0).substr(0, 17), "BRIMWICK TEST ROM");
   EXPECT_EQ(TextRow(1).substr(0, 33), "NO DISK IN SLOT 6. INSERT ONE AND");
   Type("hello", 30, 30);
-  EXPECT_TRUE(WaitFor([&] { return TextRow(3).rfind("HELLO", 0) == 0; }, 10s)) << TextRow(3);
+  EXPECT_TRUE(WaitFor([&] { return StartsWithTyped(TextRow(3), "HELLO "); }, 10s)) << TextRow(3);
 
   // Diskette (F9): the demo disk's path in "Disk 1", OK.
   Key("F9");

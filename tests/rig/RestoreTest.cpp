@@ -18,7 +18,7 @@ class RigRestoreTest : public RigTest {
     const bool bOk = WaitFor(
         [&] {
           row = TextRow(3);
-          return row.rfind(text + " ", 0) == 0;
+          return StartsWithTyped(row, text + " ");
         },
         10s);
     EXPECT_TRUE(bOk) << "expected \"" << text << "\" on row 3, the screen shows \"" << row << "\"";

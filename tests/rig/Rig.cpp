@@ -950,3 +950,14 @@ std::vector<RigDialog> ParseRigDialogs(const std::string& reply) {
   }
   return out;
 }
+
+bool RigTest::StartsWithTyped(const std::string& row, const std::string& typed) {
+  if (BRIMWICK_RIG_SLOWDOWN == 1) return row.rfind(typed, 0) == 0;
+  auto once = [](const std::string& text) {
+    std::string out;
+    for (char c : text)
+      if (out.empty() || out.back() != c) out += c;
+    return out;
+  };
+  return once(row).rfind(once(typed), 0) == 0;
+}

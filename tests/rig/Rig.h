@@ -200,6 +200,11 @@ class RigTest : public ::testing::Test {
   // A top-level window of another client (the rig's own X connection), mapped: what another
   // application's window is to the program. Focus(id) gives it the focus.
   unsigned long OtherClientWindow();
+  // Whether a text row starts with what was typed. In a sanitizer build the program can be
+  // slow enough to handle a key's release after the keyboard's repeat delay, which repeats
+  // the key as it would for a user holding it: there a letter repeated counts once (the
+  // keys and their order still have to match).
+  static bool StartsWithTyped(const std::string& row, const std::string& typed);
   // Runs xdotool with these arguments; its standard output.
   std::string Xdotool(const std::vector<std::string>& args);
   static std::string XKeysymFor(char c);

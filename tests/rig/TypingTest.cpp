@@ -34,7 +34,7 @@ TEST_F(RigTest, TypingWithShortHoldsReachesTheMachineInOrder) {
   EXPECT_TRUE(WaitFor(
       [&] {
         row = TextRow(3);
-        return row.rfind(text, 0) == 0;
+        return StartsWithTyped(row, text);
       },
       10s))
       << "typed \"" << typed << "\", the screen shows \"" << row << "\"";

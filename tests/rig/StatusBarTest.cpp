@@ -40,14 +40,20 @@ RigBar Running() {
 TEST_F(RigTest, StatusBarFollowsTheMachineOnAStillPicture) {
   Start();
   EXPECT_TRUE(StatusBarShows(Stopped(), kOneTick));
-  PowerOnToBanner();
-  // Running: the rates replace the indicator texts; the capture hint shows.
+  // Powered on: the capture hint shows (looked for at once: it lives five ticks of real
+  // time, which a slow build would spend booting), then the rates replace the indicator texts.
+  Command(ID_POWER_ON);
+  RigBar hint;
+  hint.texts[0] = {kReleaseKeyboard};
+  EXPECT_TRUE(StatusBarShows(hint, kOneTick));
   RigBar bar = Running();
-  bar.texts[0] = {kReleaseKeyboard};
   EXPECT_TRUE(StatusBarShows(bar, kOneTick));
   // The hint goes at its fifth tick.
   bar.texts[0] = {""};
   EXPECT_TRUE(StatusBarShows(bar, 5s + kOneTick));
+  // The test ROM has given up looking for a disk in slot 6 (its motor is off again).
+  ASSERT_TRUE(WaitFor([&] { return TextRow(2).rfind("PRESS ESC TO BOOT IT.", 0) == 0; }, 20s))
+      << "no banner";
   // Drive 1's motor on (slot 6): its light green; off again after the motor's delay.
   Query("poke 300 ade9c04c0303");
   Query("jump 300");

@@ -66,6 +66,19 @@ start:
         bit LOWSCR
         bit HIRES
 
+; A pause of about 0.65 s first: the boot loaded this program at full speed, which leaves
+; the host's sound queue overfull, and the mixer's resynchronisation would drop the first
+; clicks made before it settles.
+        lda #2
+        ldx #0
+        ldy #0
+@pause: dey
+        bne @pause
+        dex
+        bne @pause
+        dec a
+        bne @pause
+
 ; Clicks: 200 toggles of the speaker, about 1 ms apart.
         ldx #200
 @click: bit SPKR

@@ -1123,11 +1123,10 @@ struct QuitWatch {
 };
 
 // A quit request made since the window opened ends it; so does the end of the grace of a
-// window opened after the first request (after a second one: none).
+// window opened after a request.
 bool EndedByQuit(const QuitWatch& quit) {
   if (QuitRequestCount() != quit.nRequests) return true;
-  if (quit.nRequests == 0) return false;
-  return quit.nRequests > 1 || SDL_GetTicks() - quit.nOpened >= QUIT_GRACE_MS;
+  return quit.nRequests != 0 && SDL_GetTicks() - quit.nOpened >= QUIT_GRACE_MS;
 }
 
 // One pass of the window's loop. FALSE when the window ends.

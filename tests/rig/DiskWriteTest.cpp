@@ -224,7 +224,10 @@ class DiskQuitRigTest : public RigTest {
     Query("jump 4000");
     ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != 0; }, 20s)) << "the program did not end";
     ASSERT_EQ(Peek(0x380, 1).at(0), 1) << "the disk is write protected";
-    ASSERT_NE(Query("leds").substr(0, 1), "0") << "drive 1 stopped";
+    const std::vector<uint8_t> file = ReadImage(Image());
+    ASSERT_TRUE(file.size() == kImageBytes &&
+                std::all_of(file.begin(), file.end(), [](uint8_t x) { return x == 0; }))
+        << "the write is in the file: the drive stopped";
     ASSERT_TRUE(std::filesystem::remove(Image()));
     Signal(SIGTERM);
   }
@@ -256,7 +259,7 @@ class DiskQuitRigTest : public RigTest {
 // The program reports the write that failed and then the lost changes: each box waits its
 // while, no one answers, and the program ends as after any quit.
 TEST_F(DiskQuitRigTest, TheLostWriteIsShownAfterASignalAndTheProgramEndsByItself) {
-  WriteDeleteAndSignal();
+  ASSERT_NO_FATAL_FAILURE(WriteDeleteAndSignal());
   const unsigned long xid = WaitForBox(LostText(), 2 * kGrace + 10s);
   ASSERT_NE(xid, 0u) << "no box about the lost changes on the screen: " << ProgramErrors();
   EXPECT_EQ(Xdotool({"getwindowname", std::to_string(xid)}), MessageBoxes().back().caption + "\n");
@@ -270,7 +273,7 @@ TEST_F(DiskQuitRigTest, TheLostWriteIsShownAfterASignalAndTheProgramEndsByItself
 // A second SIGTERM while the close shows its first box: that box ends, the others are only
 // written to the log, and the program ends at once.
 TEST_F(DiskQuitRigTest, ASecondSignalEndsTheBoxesAtOnce) {
-  WriteDeleteAndSignal();
+  ASSERT_NO_FATAL_FAILURE(WriteDeleteAndSignal());
   ASSERT_NE(WaitForBox("", kGrace), 0u) << "no box on the screen: " << ProgramErrors();
   Signal(SIGTERM);
   // Well within one box's while, in every build.

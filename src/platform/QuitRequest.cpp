@@ -3,12 +3,14 @@
 #include <atomic>
 
 namespace {
-std::atomic<bool> g_bQuitRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<unsigned> g_nQuitRequests{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 }  // namespace
 
-void RequestQuit() { g_bQuitRequested.store(true); }
+void RequestQuit() { g_nQuitRequests.fetch_add(1); }
 
-BOOL IsQuitRequested() { return g_bQuitRequested.load() ? TRUE : FALSE; }
+BOOL IsQuitRequested() { return g_nQuitRequests.load() ? TRUE : FALSE; }
 
-void ResetQuitRequest() { g_bQuitRequested.store(false); }
+unsigned QuitRequestCount() { return g_nQuitRequests.load(); }
+
+void ResetQuitRequest() { g_nQuitRequests.store(0); }

@@ -1,13 +1,18 @@
 // A request from outside to end the program: the desktop's logout, SIGTERM or SIGINT (which
 // the host turns into a quit event), or the main window closed while a modal window is
-// open. It may be set from any thread. While it is set every modal loop (dialogs, message
-// boxes) ends as cancelled, message boxes are answered at once without waiting for anyone,
-// and the main loop closes the main window, which stores the state and ends the program.
+// open. It may be set from any thread. A request ends every modal loop (dialogs, message
+// boxes) open at the time as cancelled, and the main loop closes the main window, which
+// stores the state and ends the program. A box that the close raises after the request is
+// still shown, for a while (the modal loop's grace), and is written to the standard error
+// stream too; a further request insists: it ends such a box, and the boxes after it are
+// answered at once without waiting for anyone.
 #pragma once
 
 #include "platform/types.h"
 
 void RequestQuit();
 BOOL IsQuitRequested();
-// Forgets the request (tests).
+// The requests so far: a modal window ends when one comes after it opened.
+unsigned QuitRequestCount();
+// Forgets the requests (tests).
 void ResetQuitRequest();

@@ -4,8 +4,17 @@
 // bytes, prologue, 6-and-2 encoded bytes, epilogue, one nibble every 32 cycles, as the
 // hardware shifts them out) and turns the motor off. Once the drive has stopped, the file
 // holds the 256 bytes at the sector's place and the track's other sectors as they were.
+//
+// A write still in the spinning drive when a SIGTERM (a logout) comes, its image file
+// deleted meanwhile, is lost: the close says so on the screen, naming the image, and with
+// no one there to answer each box ends by itself after a while and the program exits. A
+// second SIGTERM ends the boxes at once.
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -70,8 +79,9 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 // volume and track, want sector 0 (4-and-4: AA AA), pass the checksum and DE AA; sense
 // write protection (Q6 on, Q7 off: bit 7); write mode with the first sync byte (Q7 on,
 // Q6 off), then each further nibble as LDA #n, STA $C08D,X, ORA $C08C,X and 21 cycles of
-// padding (32 cycles a nibble); read mode, motor off, $0380 = 1 (2: write protected).
-std::vector<uint8_t> WriteProgram(const std::vector<uint8_t>& nibbles) {
+// padding (32 cycles a nibble); read mode, motor off (or left on), $0380 = 1 (2: write
+// protected).
+std::vector<uint8_t> WriteProgram(const std::vector<uint8_t>& nibbles, bool bMotorOff = true) {
   std::vector<uint8_t> p = {
       0xA2, 0x60,        // 4000 LDX #$60
       0xBD, 0x89, 0xC0,  // 4002 LDA $C089,X   motor on
@@ -123,10 +133,13 @@ std::vector<uint8_t> WriteProgram(const std::vector<uint8_t>& nibbles) {
     Put(p, {0xA9, nibbles[i], 0x9D, 0x8D, 0xC0, 0x1D, 0x8C, 0xC0, 0xA5, 0x00});
     for (int k = 0; k < 9; ++k) p.push_back(0xEA);
   }
-  Put(p, {0xBD, 0x8E, 0xC0,  // LDA $C08E,X   Q7 off
-          0xBD, 0x8C, 0xC0,  // LDA $C08C,X   read mode
-          0xBD, 0x88, 0xC0,  // LDA $C088,X   motor off
-          0xA9, 0x01,        // LDA #1
+  Put(p, {0xBD, 0x8E, 0xC0,    // LDA $C08E,X   Q7 off
+          0xBD, 0x8C, 0xC0});  // LDA $C08C,X   read mode
+  if (bMotorOff)
+    Put(p, {0xBD, 0x88, 0xC0});  // LDA $C088,X   motor off
+  else
+    Put(p, {0xEA, 0xEA, 0xEA});
+  Put(p, {0xA9, 0x01,        // LDA #1
           0x8D, 0x80, 0x03,  // STA $0380
           0x80, 0xFE});      // BRA *
   return p;
@@ -173,4 +186,97 @@ TEST_F(RigTest, AProgramsSectorWriteIsInTheImageFileOnceTheMotorStops) {
   ASSERT_EQ(file.size(), kImageBytes);
   EXPECT_TRUE(std::all_of(file.begin() + 256, file.end(), [](uint8_t x) { return x == 0; }))
       << "other bytes of the image changed";
+}
+
+// ---- A quit from a signal with a write lost ----------------------------------------------
+
+class DiskQuitRigTest : public RigTest {
+ protected:
+  // How long a box shown while the program closes after a quit request waits for an
+  // answer (real time in every build).
+  static constexpr auto kGrace = 10s;
+
+  std::string Image() const { return Folder() + "/lost.dsk"; }
+  // The image as named in the disk dialog (the program runs in Folder()).
+  static std::string LostText() {
+    return std::string("Changes to the disk image could not be written and are lost.\nlost.dsk\n") +
+           std::strerror(ENOENT);
+  }
+
+  // A blank image into drive 1 through the disk dialog (F9), a sector written by a program
+  // that leaves the motor on (the track stays in the drive, not in the file), the file
+  // deleted, then SIGTERM.
+  void WriteDeleteAndSignal() {
+    std::ofstream(Image(), std::ios::binary) << std::string(kImageBytes, '\0');
+    Start();
+    PowerOnToBanner();
+    Focus();
+    Key("F9");
+    const RigDialog d = WaitForDialog(IDD_CONFIG_DISK);
+    ASSERT_NE(d.xid, 0u);
+    ClickControl(d, IDC_DISK1_PATH);
+    Type("lost.dsk", 20, 20);
+    ClickControl(d, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
+    std::vector<uint8_t> sector(256, 0xA5);
+    Query("poke 380 00");
+    Query("poke 4000 " + Hex(WriteProgram(DataField(sector), false)));
+    Query("jump 4000");
+    ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != 0; }, 20s)) << "the program did not end";
+    ASSERT_EQ(Peek(0x380, 1).at(0), 1) << "the disk is write protected";
+    const std::vector<uint8_t> file = ReadImage(Image());
+    ASSERT_TRUE(file.size() == kImageBytes &&
+                std::all_of(file.begin(), file.end(), [](uint8_t x) { return x == 0; }))
+        << "the write is in the file: the drive stopped";
+    ASSERT_TRUE(std::filesystem::remove(Image()));
+    Signal(SIGTERM);
+  }
+
+  // The message box on the screen, once the last one the program raised is the one whose
+  // text is wanted (any: empty); its X id, 0 when the program ended or timeout passed first.
+  unsigned long WaitForBox(const std::string& text, std::chrono::milliseconds timeout) {
+    unsigned long xid = 0;
+    WaitFor(
+        [&] {
+          const std::vector<Box> boxes = MessageBoxes();
+          if (!IsRunning()) return true;
+          if (boxes.empty() || (!text.empty() && boxes.back().text != text)) return false;
+          // The boxes run one after the other: the open one is the last raised.
+          const std::string reply = Request("dialogs");  // "err ending" once the program ends
+          if (reply.rfind("ok ", 0) != 0) return false;
+          const std::vector<RigDialog> d = ParseRigDialogs(reply.substr(3));
+          if (d.empty() || d.back().tmpl != 0) return false;
+          const std::vector<unsigned long> shown = ShownWindows();
+          if (std::find(shown.begin(), shown.end(), d.back().xid) == shown.end()) return false;
+          xid = d.back().xid;
+          return true;
+        },
+        timeout);
+    return xid;
+  }
+};
+
+// The program reports the write that failed and then the lost changes: each box waits its
+// while, no one answers, and the program ends as after any quit.
+TEST_F(DiskQuitRigTest, TheLostWriteIsShownAfterASignalAndTheProgramEndsByItself) {
+  ASSERT_NO_FATAL_FAILURE(WriteDeleteAndSignal());
+  const unsigned long xid = WaitForBox(LostText(), 2 * kGrace + 10s);
+  ASSERT_NE(xid, 0u) << "no box about the lost changes on the screen: " << ProgramErrors();
+  EXPECT_EQ(Xdotool({"getwindowname", std::to_string(xid)}), MessageBoxes().back().caption + "\n");
+  // It waits for the user...
+  EXPECT_EQ(WaitForExit(1s), INT_MIN) << "the box did not wait";
+  // ...for a while only, and the log has it.
+  EXPECT_EQ(WaitForExit(kGrace + 5s * BRIMWICK_RIG_SLOWDOWN), 0) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find("] " + LostText() + "\n"), std::string::npos) << ProgramErrors();
+}
+
+// A second SIGTERM while the close shows its first box: that box ends, the others are only
+// written to the log, and the program ends at once.
+TEST_F(DiskQuitRigTest, ASecondSignalEndsTheBoxesAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(WriteDeleteAndSignal());
+  ASSERT_NE(WaitForBox("", kGrace), 0u) << "no box on the screen: " << ProgramErrors();
+  Signal(SIGTERM);
+  // Well within one box's while, in every build.
+  EXPECT_EQ(WaitForExit(kGrace / 2), 0) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find("] " + LostText() + "\n"), std::string::npos) << ProgramErrors();
 }

@@ -49,6 +49,10 @@ struct HostWindows {
 };
 HostWindows g_windows;
 constexpr Uint32 FOCUS_BACK_MS = 1000;
+// How long a window opened while the program closes after a quit request (the close's
+// last messages) waits for an answer before it ends as cancelled: the user may be there to
+// read it, but a logout must not wait for anyone.
+constexpr Uint32 QUIT_GRACE_MS = 10000;
 
 // Dialog units: 4 x 8 units are 9 x 13 pixels. ImGui's font is 7 x 13 for every
 // character; more than that per unit keeps the templates' texts, made for a narrower
@@ -1112,11 +1116,25 @@ bool DrawAllWindows() {
   return DrawModalFrame(g_windows.modal.back(), true);
 }
 
+// The quit requests made when a window opened, and when it did.
+struct QuitWatch {
+  unsigned nRequests;
+  Uint32 nOpened;
+};
+
+// A quit request made since the window opened ends it; so does the end of the grace of a
+// window opened after a request.
+bool EndedByQuit(const QuitWatch& quit) {
+  if (QuitRequestCount() != quit.nRequests) return true;
+  return quit.nRequests != 0 && SDL_GetTicks() - quit.nOpened >= QUIT_GRACE_MS;
+}
+
 // One pass of the window's loop. FALSE when the window ends.
-bool RunModalPass(const SdlModalWindow& wnd, Uint32 nWindowID, std::vector<SDL_Event>& deferred) {
+bool RunModalPass(const SdlModalWindow& wnd, Uint32 nWindowID, const QuitWatch& quit,
+                  std::vector<SDL_Event>& deferred) {
   if (PumpModalEvents(wnd, nWindowID, deferred)) ClosePopupsIfAppLostFocus();
-  // A quit request ends every modal window as cancelled; the main loop then closes.
-  if (IsQuitRequested()) {
+  // A quit ends the window as cancelled; the main loop then closes.
+  if (EndedByQuit(quit)) {
     if (wnd.onCancel) wnd.onCancel();
     return false;
   }
@@ -1166,9 +1184,10 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   g_windows.modal.push_back({surface.pWindow, surface.pRenderer, pContext, &wnd});
 
   const Uint32 nWindowID = SDL_GetWindowID(surface.pWindow);
+  const QuitWatch quit{QuitRequestCount(), SDL_GetTicks()};
   std::vector<SDL_Event> deferred;  // other windows' events, for the outer loop
   bool bOpen = true;
-  while (bOpen) bOpen = RunModalPass(wnd, nWindowID, deferred);
+  while (bOpen) bOpen = RunModalPass(wnd, nWindowID, quit, deferred);
 
   CloseModalWindow(wnd, surface, pParent, pContext, pOuter);
   for (SDL_Event& e : deferred) SDL_PushEvent(&e);

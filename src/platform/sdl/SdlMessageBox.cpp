@@ -54,10 +54,14 @@ int CSdlMessageBox::Show(HWND, const char* text, const char* caption, UINT type)
       buttons = {{IDOK, "OK"}};
       break;
   }
-  if (m_bQuiet || IsQuitRequested()) {
+  // After a quit request the box is written to the log too; after a second one it is not
+  // shown (the modal loop's grace is for the first).
+  const unsigned nQuits = QuitRequestCount();
+  if (m_bQuiet || nQuits > 1) {
     std::fprintf(stderr, "[%s] %s\n", caption, text);
     return m_bQuiet ? nEnter : nEscape;
   }
+  if (nQuits) std::fprintf(stderr, "[%s] %s\n", caption, text);
   (void)m_pWindow;  // the dialog host makes the box modal for the innermost window
 
   int nAnswer = 0;
@@ -82,6 +86,6 @@ int CSdlMessageBox::Show(HWND, const char* text, const char* caption, UINT type)
   wnd.onCancel = [&] { nAnswer = nEscape; };
   wnd.onEnter = [&] { nAnswer = nEnter; };
   RunSdlModalWindow(wnd);
-  if (IsQuitRequested()) std::fprintf(stderr, "[%s] %s\n", caption, text);
+  if (!nQuits && IsQuitRequested()) std::fprintf(stderr, "[%s] %s\n", caption, text);
   return nAnswer ? nAnswer : nEscape;
 }

@@ -624,7 +624,10 @@ std::string RigTest::XKeysymFor(char c) {
       return "slash";
     case ';':
       return "semicolon";
+    case '_':
+      return "shift+minus";
     default:
+      ADD_FAILURE() << "the rig cannot type '" << c << "'";
       return "space";
   }
 }

@@ -515,7 +515,7 @@ RigDialog RigTest::WaitForDialog(unsigned tmpl) {
 void RigTest::ClickControl(const RigDialog& d, unsigned id) {
   const RigControl* c = d.Find(id);
   ASSERT_NE(c, nullptr) << "no control " << id;
-  Click(c->cx(), c->cy(), 1, d.xid);
+  ClickHeld(c->cx(), c->cy(), d.xid);
 }
 
 void RigTest::PowerOnToBanner() {

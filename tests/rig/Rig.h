@@ -150,7 +150,7 @@ class RigTest : public ::testing::Test {
   // The innermost open window once it is the dialog tmpl (0: a picker or a message box)
   // and shown; after 10 s a failure and an empty dialog (xid 0).
   RigDialog WaitForDialog(unsigned tmpl);
-  // A click in the middle of dialog d's control id.
+  // A click in the middle of dialog d's control id, made as ClickHeld makes it.
   void ClickControl(const RigDialog& d, unsigned id);
   RigWindow Window();
   // True when the machine's cycle counter moves within timeout (stretched under a

@@ -678,30 +678,33 @@ void RigTest::Click(int x, int y, int button, unsigned long xid) {
   Xdotool(args);
 }
 
+void RigTest::WaitPasses(unsigned long n, const char* what) {
+  const unsigned long passes = std::stoul("0" + Query("passes"));
+  EXPECT_TRUE(WaitFor([&] { return std::stoul("0" + Query("passes")) >= passes + n; }, 10s))
+      << "the program made no passes with the pointer " << what;
+}
+
 void RigTest::ClickHeld(int x, int y, unsigned long xid) {
-  auto twoPasses = [&](const char* what) {
-    const unsigned long passes = std::stoul("0" + Query("passes"));
-    EXPECT_TRUE(WaitFor([&] { return std::stoul("0" + Query("passes")) >= passes + 2; }, 10s))
-        << "the program made no passes with the pointer " << what;
-  };
   Xdotool(PointerTo(x, y, xid));
-  twoPasses("moved");
+  WaitPasses(2, "moved");
   Xdotool({"mousedown", "1"});
-  twoPasses("pressed");
+  WaitPasses(2, "pressed");
   Xdotool({"mouseup", "1"});
 }
 
 void RigTest::Drag(int x0, int y0, int x1, int y1, unsigned long xid) {
   if (!xid) xid = m_mainXid;
   const std::string w = std::to_string(xid);
-  std::vector<std::string> args = PointerTo(x0, y0, xid);
-  args.insert(args.end(), {"mousedown", "1", "sleep", "0.05"});
+  Xdotool(PointerTo(x0, y0, xid));
+  WaitPasses(2, "moved");
+  Xdotool({"mousedown", "1"});
+  WaitPasses(2, "pressed");
   for (int i = 1; i <= 8; ++i) {
-    args.insert(args.end(), {"mousemove", "--window", w, "--", std::to_string(x0 + (x1 - x0) * i / 8),
-                             std::to_string(y0 + (y1 - y0) * i / 8), "sleep", "0.03"});
+    Xdotool({"mousemove", "--window", w, "--", std::to_string(x0 + (x1 - x0) * i / 8),
+             std::to_string(y0 + (y1 - y0) * i / 8)});
+    WaitPasses(1, "dragged");
   }
-  args.insert(args.end(), {"mouseup", "1"});
-  Xdotool(args);
+  Xdotool({"mouseup", "1"});
 }
 
 void RigTest::Wheel(int x, int y, int notches, unsigned long xid) {

@@ -188,7 +188,11 @@ class RigTest : public ::testing::Test {
   // and left there while the program makes two loop passes, then the button held down for
   // two more (a slowed program sees both the hover and the press).
   void ClickHeld(int x, int y, unsigned long xid = 0);
+  // A drag as ClickHeld clicks: each step of the way seen by the program (one loop pass)
+  // before the next, and the release last.
   void Drag(int x0, int y0, int x1, int y1, unsigned long xid = 0);
+  // Waits until the program has made n more loop passes (a failure naming what after 10 s).
+  void WaitPasses(unsigned long n, const char* what);
   // Wheel notches at (x, y): positive up, negative down.
   void Wheel(int x, int y, int notches, unsigned long xid = 0);
   // What the window manager sends when the user clicks a window's close box.

@@ -152,19 +152,29 @@ std::vector<uint8_t> ReadImage(const std::string& path) {
 
 }  // namespace
 
-TEST_F(RigTest, AProgramsSectorWriteIsInTheImageFileOnceTheMotorStops) {
+// A blank image named name in Folder(), put into drive 1 of a powered-on machine through
+// the disk dialog (F9).
+class DiskWriteRigTest : public RigTest {
+ protected:
+  void InsertBlankImage(const std::string& name) {
+    std::ofstream(Folder() + "/" + name, std::ios::binary) << std::string(kImageBytes, '\0');
+    Start();
+    PowerOnToBanner();
+    Focus();
+    Key("F9");
+    const RigDialog d = WaitForDialog(IDD_CONFIG_DISK);
+    ASSERT_NE(d.xid, 0u);
+    ClickControl(d, IDC_DISK1_PATH);
+    Type(name, 20, 20);
+    ClickControl(d, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
+  }
+};
+
+TEST_F(DiskWriteRigTest, AProgramsSectorWriteIsInTheImageFileOnceTheMotorStops) {
   const std::string image = Folder() + "/write.dsk";
-  std::ofstream(image, std::ios::binary) << std::string(kImageBytes, '\0');
-  Start();
-  PowerOnToBanner();
-  Focus();
-  Key("F9");
-  const RigDialog d = WaitForDialog(IDD_CONFIG_DISK);
-  ASSERT_NE(d.xid, 0u);
-  ClickControl(d, IDC_DISK1_PATH);
-  Type("write.dsk", 20, 20);
-  ClickControl(d, IDOK);
-  ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
+  InsertBlankImage("write.dsk");
+  if (HasFatalFailure()) return;
 
   std::vector<uint8_t> sector(256);
   for (int k = 0; k < 256; ++k) sector[k] = static_cast<uint8_t>(k * 7 + 3);
@@ -190,7 +200,7 @@ TEST_F(RigTest, AProgramsSectorWriteIsInTheImageFileOnceTheMotorStops) {
 
 // ---- A quit from a signal with a write lost ----------------------------------------------
 
-class DiskQuitRigTest : public RigTest {
+class DiskQuitRigTest : public DiskWriteRigTest {
  protected:
   // How long a box shown while the program closes after a quit request waits for an
   // answer (real time in every build).
@@ -207,17 +217,8 @@ class DiskQuitRigTest : public RigTest {
   // that leaves the motor on (the track stays in the drive, not in the file), the file
   // deleted, then SIGTERM.
   void WriteDeleteAndSignal() {
-    std::ofstream(Image(), std::ios::binary) << std::string(kImageBytes, '\0');
-    Start();
-    PowerOnToBanner();
-    Focus();
-    Key("F9");
-    const RigDialog d = WaitForDialog(IDD_CONFIG_DISK);
-    ASSERT_NE(d.xid, 0u);
-    ClickControl(d, IDC_DISK1_PATH);
-    Type("lost.dsk", 20, 20);
-    ClickControl(d, IDOK);
-    ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
+    InsertBlankImage("lost.dsk");
+    if (HasFatalFailure()) return;
     std::vector<uint8_t> sector(256, 0xA5);
     Query("poke 380 00");
     Query("poke 4000 " + Hex(WriteProgram(DataField(sector), false)));

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/AppleClock.h"
 #include "base/LockMgr.h"
 #include "base/Timing.h"
+#include "core/AppleClock.h"
 #include "platform/Archive.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
@@ -483,6 +483,17 @@ class ScreenWindowTest : public ::testing::Test {
     return CBitmap(CMonitor::PICTURE_WIDTH, CMonitor::PICTURE_HEIGHT, px.data());
   }
   static CBitmap Shown() { return HeadlessDisplay().LastFrame(); }
+  // The shown picture is the converted frame at twice its size (every third pixel looked at).
+  void ExpectTheFrameAtTwiceItsSize() {
+    const CBitmap shown = Shown();
+    ASSERT_EQ(shown.Width(), 1152);
+    ASSERT_EQ(shown.Height(), 784);
+    const CBitmap expect = Converted();
+    int differ = 0;
+    for (int y = 0; y < 784; y += 3)
+      for (int x = 0; x < 1152; x += 3) differ += shown.GetPixel(x, y) != expect.GetPixel(x / 2, y / 2);
+    EXPECT_EQ(differ, 0);
+  }
 
   CFakeClock clock{1000};
   FakeStatusBar statusBar;
@@ -546,14 +557,7 @@ TEST_F(ScreenWindowTest, TwiceTheSizeStretchesThePictureOverTheClientArea) {
   screen.BeginRendering();
   screen.MoveWindow(10, 20, 1154, 786);
   screen.RenderFrame();
-  const CBitmap shown = Shown();
-  ASSERT_EQ(shown.Width(), 1152);
-  ASSERT_EQ(shown.Height(), 784);
-  const CBitmap expect = Converted();
-  int differ = 0;
-  for (int y = 0; y < 784; y += 3)
-    for (int x = 0; x < 1152; x += 3) differ += shown.GetPixel(x, y) != expect.GetPixel(x / 2, y / 2);
-  EXPECT_EQ(differ, 0);
+  ExpectTheFrameAtTwiceItsSize();
 }
 
 TEST_F(ScreenWindowTest, LostSurfacesAreRestoredForTheFrameAndThePaint) {
@@ -872,14 +876,7 @@ TEST_F(ScreenWindowTest, ResizeWithoutFramesRepaintsTheLastFrame) {
   screen.MoveWindow(10, 20, 1154, 786);
   EXPECT_TRUE(screen.IsInvalid());
   screen.UpdateWindow();
-  const CBitmap shown = Shown();
-  ASSERT_EQ(shown.Width(), 1152);
-  ASSERT_EQ(shown.Height(), 784);
-  const CBitmap expect = Converted();
-  int differ = 0;
-  for (int y = 0; y < 784; y += 3)
-    for (int x = 0; x < 1152; x += 3) differ += shown.GetPixel(x, y) != expect.GetPixel(x / 2, y / 2);
-  EXPECT_EQ(differ, 0);
+  ExpectTheFrameAtTwiceItsSize();
 }
 
 TEST_F(ScreenCaptureThreadTest, ClickCapturesTheKeyboardAndWithAMouseCardTheMouse) {

@@ -2,15 +2,36 @@
 
 #include <atomic>
 
+#include "platform/Clock.h"
+
 namespace {
 std::atomic<unsigned> g_nQuitRequests{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free);
+std::atomic<DWORD> g_dwFirstRequest{0};  // tick of the first request
+std::atomic<IClock*> g_pClock{nullptr};
+
+IClock& Clock() {
+  IClock* pClock = g_pClock.load();
+  return pClock ? *pClock : CSteadyClock::Instance();
+}
 }  // namespace
 
-void RequestQuit() { g_nQuitRequests.fetch_add(1); }
+void RequestQuit() {
+  // The time before the count: whoever sees a request sees when the first came.
+  if (g_nQuitRequests.load() == 0) g_dwFirstRequest.store(Clock().GetTickCount());
+  g_nQuitRequests.fetch_add(1);
+}
 
 BOOL IsQuitRequested() { return g_nQuitRequests.load() ? TRUE : FALSE; }
 
 unsigned QuitRequestCount() { return g_nQuitRequests.load(); }
 
+DWORD QuitGraceLeft() {
+  if (!g_nQuitRequests.load()) return QUIT_GRACE_MS;
+  const DWORD dwPassed = Clock().GetTickCount() - g_dwFirstRequest.load();
+  return dwPassed >= QUIT_GRACE_MS ? 0 : QUIT_GRACE_MS - dwPassed;
+}
+
 void ResetQuitRequest() { g_nQuitRequests.store(0); }
+
+void SetQuitRequestClock(IClock* pClock) { g_pClock.store(pClock); }

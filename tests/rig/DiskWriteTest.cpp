@@ -7,8 +7,12 @@
 //
 // A write still in the spinning drive when a SIGTERM (a logout) comes, its image file
 // deleted meanwhile, is lost: the close says so on the screen, naming the image, and with
-// no one there to answer each box ends by itself after a while and the program exits. A
-// second SIGTERM ends the boxes at once.
+// no one there to answer the boxes end by themselves, all within one while counted from the
+// signal, and the program exits. A second SIGTERM ends the boxes at once.
+//
+// A write still in the spinning drive when the X server goes away lands in the file: the
+// program stores its state, writes and syncs the disk, says what happened and ends by
+// itself with a non-zero status.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -208,6 +212,9 @@ class DiskQuitRigTest : public DiskWriteRigTest {
 
   std::string Image() const { return Folder() + "/lost.dsk"; }
   // The image as named in the disk dialog (the program runs in Folder()).
+  static std::string WriteFailedText() {
+    return std::string("Could not write to the disk image.\nlost.dsk\n") + std::strerror(ENOENT);
+  }
   static std::string LostText() {
     return std::string("Changes to the disk image could not be written and are lost.\nlost.dsk\n") +
            std::strerror(ENOENT);
@@ -257,11 +264,15 @@ class DiskQuitRigTest : public DiskWriteRigTest {
   }
 };
 
-// The program reports the write that failed and then the lost changes: each box waits its
-// while, no one answers, and the program ends as after any quit.
+// The program reports the write that failed and then the lost changes: the user answers the
+// first box, the second waits for the rest of the while, no one answers it, and the program
+// ends as after any quit.
 TEST_F(DiskQuitRigTest, TheLostWriteIsShownAfterASignalAndTheProgramEndsByItself) {
   ASSERT_NO_FATAL_FAILURE(WriteDeleteAndSignal());
-  const unsigned long xid = WaitForBox(LostText(), 2 * kGrace + 10s);
+  ASSERT_NE(WaitForBox(WriteFailedText(), kGrace), 0u)
+      << "no box about the failed write: " << ProgramErrors();
+  ASSERT_TRUE(AnswerMessageBox(5s)) << ProgramErrors();
+  const unsigned long xid = WaitForBox(LostText(), kGrace);
   ASSERT_NE(xid, 0u) << "no box about the lost changes on the screen: " << ProgramErrors();
   EXPECT_EQ(Xdotool({"getwindowname", std::to_string(xid)}), MessageBoxes().back().caption + "\n");
   // It waits for the user...
@@ -280,4 +291,59 @@ TEST_F(DiskQuitRigTest, ASecondSignalEndsTheBoxesAtOnce) {
   // Well within one box's while, in every build.
   EXPECT_EQ(WaitForExit(kGrace / 2), 0) << ProgramErrors();
   EXPECT_NE(ProgramErrors().find("] " + LostText() + "\n"), std::string::npos) << ProgramErrors();
+}
+
+// The state's store fails as well (its temporary file's name is taken by a folder): three
+// boxes, and still no one answers. The first waits; all of them together end within one
+// while of the signal, and each was raised and logged.
+TEST_F(DiskQuitRigTest, TheBoxesOfOneQuitShareOneWhile) {
+  std::filesystem::create_directories(Folder() + "/status.dat.tmp/taken");
+  ASSERT_NO_FATAL_FAILURE(WriteDeleteAndSignal());
+  ASSERT_NE(WaitForBox("Fail to store current state", kGrace), 0u)
+      << "no box on the screen: " << ProgramErrors();
+  EXPECT_EQ(WaitForExit(1s), INT_MIN) << "the box did not wait";
+  // One while from the signal, with room for a slow host, well short of a while per box.
+  EXPECT_EQ(WaitForExit(kGrace + 5s * BRIMWICK_RIG_SLOWDOWN), 0) << ProgramErrors();
+  std::vector<std::string> texts;
+  for (const Box& b : MessageBoxes()) texts.push_back(b.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Fail to store current state", WriteFailedText(), LostText()}));
+  for (const std::string& text : texts)
+    EXPECT_NE(ProgramErrors().find("] " + text + "\n"), std::string::npos) << text << " not logged";
+}
+
+// ---- The display going away ----------------------------------------------------------------
+
+// The machine runs with a sector written into the spinning drive (not yet in the file) when
+// the X server ends: the program ends by itself within moments, with status 1 and a line
+// saying why, the state stored and the sector in the image file.
+TEST_F(DiskWriteRigTest, TheDisplayGoingAwayStoresTheStateWritesTheDiskAndEnds) {
+  const std::string image = Folder() + "/gone.dsk";
+  InsertBlankImage("gone.dsk");
+  if (HasFatalFailure()) return;
+  std::vector<uint8_t> sector(256);
+  for (int k = 0; k < 256; ++k) sector[k] = static_cast<uint8_t>(k * 5 + 1);
+  Query("poke 380 00");
+  Query("poke 4000 " + Hex(WriteProgram(DataField(sector), false)));
+  Query("jump 4000");
+  ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != 0; }, 20s)) << "the program did not end";
+  ASSERT_EQ(Peek(0x380, 1).at(0), 1) << "the disk is write protected";
+  ASSERT_TRUE(MachineRuns());
+  std::vector<uint8_t> file = ReadImage(image);
+  ASSERT_TRUE(file.size() == kImageBytes &&
+              std::all_of(file.begin(), file.end(), [](uint8_t x) { return x == 0; }))
+      << "the write is in the file: the drive stopped";
+  const std::string status = Folder() + "/status.dat";
+  ASSERT_FALSE(std::filesystem::exists(status));
+
+  KillXServer();
+  EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find("Brimwick: the X display :"), std::string::npos) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find(" went away; saving and ending.\n"), std::string::npos) << ProgramErrors();
+  std::error_code ec;
+  EXPECT_GT(std::filesystem::file_size(status, ec), 131072u) << "status.dat not stored";
+  file = ReadImage(image);
+  ASSERT_EQ(file.size(), kImageBytes);
+  EXPECT_TRUE(std::equal(sector.begin(), sector.end(), file.begin())) << "the sector is not in the file";
+  EXPECT_TRUE(std::all_of(file.begin() + 256, file.end(), [](uint8_t x) { return x == 0; }))
+      << "other bytes of the image changed";
 }

@@ -1,7 +1,7 @@
 // Quit requests in every state: SIGTERM (a desktop's logout) while a message box or a modal
-// dialog is open, and the main window's close box while a dialog is open, end the box or
-// the dialog, store "status.dat" and end the program promptly. A damaged "status.dat" gives
-// its two messages and exit status 1.
+// dialog is open, the main window's close box while a dialog is open, and the X server
+// going away, end the box or the dialog, store "status.dat" and end the program promptly.
+// A damaged "status.dat" gives its two messages and exit status 1.
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +62,21 @@ TEST_F(QuitRigTest, MainWindowClosedWhileTheControlPanelIsOpen) {
   WaitForVisible("^Configure$");
   CloseWindow();
   ExpectStoredAndEnded();
+}
+
+// The X server ends under a running machine with the control panel open: the dialog ends,
+// the state is stored, and the program ends by itself with status 1, saying why.
+TEST_F(QuitRigTest, DisplayGoneWhileTheControlPanelIsOpen) {
+  Start();
+  PowerOnToBanner();
+  Focus();
+  Key("F10");
+  WaitForVisible("^Configure$");
+  KillXServer();
+  EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find(" went away; saving and ending.\n"), std::string::npos) << ProgramErrors();
+  std::error_code ec;
+  EXPECT_GT(std::filesystem::file_size(StatusFile(), ec), 131072u) << "status.dat not stored";
 }
 
 // Both messages, each answered with Enter, then exit status 1; the file is left for the

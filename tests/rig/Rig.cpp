@@ -233,6 +233,12 @@ void RigTest::StopXServer() {
   m_xvfb = -1;
 }
 
+void RigTest::KillXServer() {
+  if (m_pDisplay) XCloseDisplay(static_cast<Display*>(m_pDisplay));
+  m_pDisplay = nullptr;
+  StopXServer();
+}
+
 void RigTest::StopProgram() {
   if (m_program > 0 && !m_bExited) {
     int status = 0;

@@ -27,6 +27,7 @@
 #include "platform/Static.h"
 #include "platform/WinApp.h"
 #include "platform/sdl/SdlCommonDialogs.h"
+#include "platform/sdl/SdlXConnection.h"
 
 namespace {
 
@@ -49,10 +50,6 @@ struct HostWindows {
 };
 HostWindows g_windows;
 constexpr Uint32 FOCUS_BACK_MS = 1000;
-// How long a window opened while the program closes after a quit request (the close's
-// last messages) waits for an answer before it ends as cancelled: the user may be there to
-// read it, but a logout must not wait for anyone.
-constexpr Uint32 QUIT_GRACE_MS = 10000;
 
 // Dialog units: 4 x 8 units are 9 x 13 pixels. ImGui's font is 7 x 13 for every
 // character; more than that per unit keeps the templates' texts, made for a narrower
@@ -1116,17 +1113,17 @@ bool DrawAllWindows() {
   return DrawModalFrame(g_windows.modal.back(), true);
 }
 
-// The quit requests made when a window opened, and when it did.
+// The quit requests made when a window opened.
 struct QuitWatch {
   unsigned nRequests;
-  Uint32 nOpened;
 };
 
-// A quit request made since the window opened ends it; so does the end of the grace of a
-// window opened after a request.
+// A quit request made since the window opened ends it, and so does a lost display; a window
+// opened while the program closes after a request (the close's last messages) ends as
+// cancelled once the quit's grace is over, one grace for all of them.
 bool EndedByQuit(const QuitWatch& quit) {
-  if (QuitRequestCount() != quit.nRequests) return true;
-  return quit.nRequests != 0 && SDL_GetTicks() - quit.nOpened >= QUIT_GRACE_MS;
+  if (QuitRequestCount() != quit.nRequests || SdlXConnection::IsLost()) return true;
+  return quit.nRequests != 0 && QuitGraceLeft() == 0;
 }
 
 // One pass of the window's loop. FALSE when the window ends.
@@ -1155,6 +1152,7 @@ void CloseModalWindow(const SdlModalWindow& wnd, const ModalSurface& surface, SD
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(pContext);
   ImGui::SetCurrentContext(pOuter);
+  if (SdlXConnection::IsLost()) return;  // nothing of a lost display is touched: the process ends soon
   // The focus goes to the window beneath before this one goes: with no window manager the
   // X focus would otherwise fall to no window meanwhile, and keys typed then were lost.
   if (pParent) {
@@ -1171,6 +1169,10 @@ void CloseModalWindow(const SdlModalWindow& wnd, const ModalSurface& surface, SD
 }  // namespace
 
 void RunSdlModalWindow(const SdlModalWindow& wnd) {
+  if (SdlXConnection::IsLost()) {  // no window can be shown any more
+    if (wnd.onCancel) wnd.onCancel();
+    return;
+  }
   SDL_Window* pParent = g_windows.modal.empty() ? g_windows.pMainWindow : g_windows.modal.back().pWindow;
   const PointerMode pointer = SuspendMouseCapture();
   const ModalSurface surface = OpenModalSurface(wnd, pParent);
@@ -1184,18 +1186,19 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
   g_windows.modal.push_back({surface.pWindow, surface.pRenderer, pContext, &wnd});
 
   const Uint32 nWindowID = SDL_GetWindowID(surface.pWindow);
-  const QuitWatch quit{QuitRequestCount(), SDL_GetTicks()};
+  const QuitWatch quit{QuitRequestCount()};
   std::vector<SDL_Event> deferred;  // other windows' events, for the outer loop
   bool bOpen = true;
   while (bOpen) bOpen = RunModalPass(wnd, nWindowID, quit, deferred);
 
   CloseModalWindow(wnd, surface, pParent, pContext, pOuter);
+  if (SdlXConnection::IsLost()) return;
   for (SDL_Event& e : deferred) SDL_PushEvent(&e);
   RestoreMouseCapture(pointer);
 }
 
 void KeepFocusAfterSdlModalWindow() {
-  if (!g_windows.pFocusBack) return;
+  if (!g_windows.pFocusBack || SdlXConnection::IsLost()) return;
   if (static_cast<Sint32>(SDL_GetTicks() - g_windows.nFocusBackUntil) >= 0) {
     g_windows.pFocusBack = nullptr;
     return;

@@ -32,6 +32,7 @@
 #include "platform/sdl/SdlMessageBox.h"
 #include "platform/sdl/SdlRawInput.h"
 #include "platform/sdl/SdlSound.h"
+#include "platform/sdl/SdlXConnection.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ struct CSdlHost::Impl {
   std::unique_ptr<IMessageBoxService> pMessageBox;
   unsigned nFramesSeen = 0;
   // The loop sleeps until an event, a presented picture, a posted message or a timer; the
-  // presenting and posting threads push one wake-up event at a time.
+  // presenting and posting threads wake it one wake-up at a time (through the X
+  // connection's wake-up, which touches no X, or else an SDL event).
   Uint32 nWakeEvent = static_cast<Uint32>(-1);
   std::atomic<bool> bWakePending{false};
   int nRedraw = 2;  // passes still to draw whatever happens
@@ -176,6 +178,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
     return FALSE;
   }
   if (!OpenDisplay()) return FALSE;
+  SdlXConnection::WatchLoss();
   h.ReadDisplays(nullptr);
   h.nWakeEvent = SDL_RegisterEvents(1);
   if (h.nWakeEvent != static_cast<Uint32>(-1)) {
@@ -192,6 +195,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
     std::fprintf(stderr, "Brimwick: no window: %s\n", SDL_GetError());
     return FALSE;
   }
+  SdlXConnection::Attach(h.pWindow);
   SetWindowIcon(h.pWindow, GetApplicationIcon());
   h.pRenderer = SDL_CreateRenderer(h.pWindow, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!h.pRenderer) h.pRenderer = SDL_CreateRenderer(h.pWindow, -1, SDL_RENDERER_SOFTWARE);
@@ -234,6 +238,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
 
 void CSdlHost::Shutdown() {
   Impl& h = *m_p;
+  if (SdlXConnection::IsLost()) SdlXConnection::EndProcess();
   h.display.SetWakeUp(nullptr);
   CMessageQueue::Ui().SetWakeUp(nullptr);
   g_nWakeEvent = 0;
@@ -250,6 +255,7 @@ void CSdlHost::Shutdown() {
   if (h.pRenderer) SDL_DestroyRenderer(h.pRenderer);
   if (h.pWindow) SDL_DestroyWindow(h.pWindow);
   if (h.pRenderer || h.pWindow) {
+    SdlXConnection::Detach();
     SDL_DelEventWatch(&Impl::WatchQuit, &h);
     SetMessageBoxService(nullptr);
     SetDisplayBackend(nullptr);
@@ -267,6 +273,7 @@ ISdlHostObserver* CSdlHost::GetObserver() { return g_pObserver; }
 void CSdlHost::RequestScreenshot(const char* pszPath) { m_p->strScreenshot = pszPath ? pszPath : ""; }
 
 void CSdlHost::WakeUp() {
+  if (SdlXConnection::Wake()) return;
   SDL_Event e{};
   e.type = g_nWakeEvent.load();
   if (e.type) SDL_PushEvent(&e);
@@ -280,7 +287,7 @@ SDL_Renderer* CSdlHost::GetRenderer() const { return m_p->pRenderer; }
 
 void CSdlHost::DrawWithoutInput() {
   Impl& h = *m_p;
-  if (!h.pContext || !h.pFrameRunning || !IsWindow(h.pFrameRunning)) return;
+  if (!h.pContext || !h.pFrameRunning || !IsWindow(h.pFrameRunning) || SdlXConnection::IsLost()) return;
   ImGui::SetCurrentContext(h.pContext);
   if (g_pObserver) g_pObserver->OnPass(*this, h.pFrameRunning);
   if (!h.pFrameRunning || !IsWindow(h.pFrameRunning)) return;
@@ -318,6 +325,7 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
     bGoOn = bGoOn && PumpMessages() && IsWindow(pFrame);
     --h.nDispatching;
     if (!bGoOn) break;
+    if (SdlXConnection::IsLost()) continue;  // the close comes; nothing is drawn on a lost display
     pFrame->OnIdleUpdateCmdUI();
     h.ApplyWindow(pFrame);
     h.RepaintOnLayoutChange(pFrame);
@@ -329,7 +337,7 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
     if (h.NeedsFrame(pFrame)) h.Frame(pFrame);
   }
   h.pFrameRunning = nullptr;
-  SDL_HideWindow(h.pWindow);
+  if (!SdlXConnection::IsLost()) SDL_HideWindow(h.pWindow);
 }
 
 int SDLCALL CSdlHost::Impl::WatchQuit(void* pImpl, SDL_Event* e) {
@@ -408,6 +416,7 @@ void CSdlHost::Impl::ApplyWindow(CFrameWnd* pFrame) {
 
 void CSdlHost::Impl::Wake() {
   if (bWakePending.exchange(true)) return;
+  if (SdlXConnection::Wake()) return;
   SDL_Event e{};
   e.type = nWakeEvent;
   SDL_PushEvent(&e);
@@ -461,7 +470,8 @@ void CSdlHost::Impl::Wait(CFrameWnd* pFrame) {
   const DWORD dwTimer = GetTimerWait();
   if (dwTimer == 0) return;
   SDL_Event e;
-  if (!SDL_WaitEventTimeout(&e, static_cast<int>(std::min<DWORD>(dwTimer, 1000)))) return;
+  if (SdlXConnection::IsLost()) return;
+  if (!SdlXConnection::Wait(&e, static_cast<int>(std::min<DWORD>(dwTimer, 1000)))) return;
   ++nDispatching;
   OnEvent(pFrame, e);
   --nDispatching;

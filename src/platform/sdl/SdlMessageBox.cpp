@@ -8,6 +8,7 @@
 #include "imgui.h"
 #include "platform/QuitRequest.h"
 #include "platform/sdl/SdlDialogHost.h"
+#include "platform/sdl/SdlXConnection.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ int CSdlMessageBox::Show(HWND, const char* text, const char* caption, UINT type)
       buttons = {{IDOK, "OK"}};
       break;
   }
-  // After a quit request the box is written to the log too; after a second one it is not
-  // shown (the modal loop's grace is for the first).
+  // After a quit request the box is written to the log too; after a second one, once the
+  // quit's grace is over or with the display gone it is not shown.
   const unsigned nQuits = QuitRequestCount();
-  if (m_bQuiet || nQuits > 1) {
+  if (m_bQuiet || nQuits > 1 || (nQuits && QuitGraceLeft() == 0) || SdlXConnection::IsLost()) {
     std::fprintf(stderr, "[%s] %s\n", caption, text);
     return m_bQuiet ? nEnter : nEscape;
   }

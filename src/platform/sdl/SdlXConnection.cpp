@@ -1,0 +1,115 @@
+#include "platform/sdl/SdlXConnection.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <thread>
+
+#include "platform/QuitRequest.h"
+
+namespace {
+
+std::atomic<bool> g_bLost{false};
+std::thread::id g_uiThread;
+#if defined(SDL_VIDEO_DRIVER_X11)
+std::atomic<Display*> g_pDisplay{nullptr};  // SDL's connection, while attached
+#endif
+int g_nConnection = -1;  // its socket
+// The eventfd the user-interface thread waits for besides the connection (-1: none, or not
+// attached). Never closed: a late Wake from another thread must not write to a reused fd.
+std::atomic<int> g_nWakeFd{-1};
+int g_nWakeFdMade = -1;
+
+// SDL polls joysticks: with one open the wait is cut into slices this long.
+constexpr int JOYSTICK_POLL_MS = 10;
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+void ReturnFromIoError(Display*, void*) {}
+
+int OnIoError(Display* pDisplay) {
+  if (!g_bLost.exchange(true)) {
+    std::fprintf(stderr, "Brimwick: the X display %s went away; saving and ending.\n",
+                 pDisplay ? DisplayString(pDisplay) : "");
+    RequestQuit();
+  }
+  // SDL's own connection returns to its caller (ReturnFromIoError follows).
+  if (pDisplay && pDisplay == g_pDisplay.load()) return 0;
+  // Another connection would end the process when this returns: a thread other than the
+  // user-interface one waits here for that end instead.
+  if (std::this_thread::get_id() != g_uiThread)
+    for (;;) ::pause();
+  std::fprintf(stderr, "Brimwick: ended without saving.\n");
+  SdlXConnection::EndProcess();
+}
+#endif
+
+}  // namespace
+
+namespace SdlXConnection {
+
+void WatchLoss() {
+  g_uiThread = std::this_thread::get_id();
+#if defined(SDL_VIDEO_DRIVER_X11)
+  XSetIOErrorHandler(&OnIoError);
+#endif
+}
+
+void Attach(SDL_Window* pWindow) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!pWindow || !SDL_GetWindowWMInfo(pWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* pDisplay = info.info.x11.display;
+  XSetIOErrorExitHandler(pDisplay, &ReturnFromIoError, nullptr);
+  g_pDisplay = pDisplay;
+  g_nConnection = ConnectionNumber(pDisplay);
+  if (g_nWakeFdMade < 0) g_nWakeFdMade = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  g_nWakeFd = g_nWakeFdMade;
+#else
+  (void)pWindow;
+#endif
+}
+
+void Detach() { g_nWakeFd = -1; }
+
+BOOL Wake() {
+  const int fd = g_nWakeFd.load();
+  if (fd < 0) return FALSE;
+  const uint64_t one = 1;
+  // A full counter (never in practice) still wakes the reader.
+  (void)!::write(fd, &one, sizeof one);
+  return TRUE;
+}
+
+BOOL Wait(SDL_Event* pEvent, int ms) {
+  const int fd = g_nWakeFd.load();
+  if (fd < 0) return SDL_WaitEventTimeout(pEvent, ms) ? TRUE : FALSE;
+  if (SDL_PollEvent(pEvent)) return TRUE;
+  if (g_bLost.load()) return FALSE;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  XFlush(g_pDisplay.load());
+#endif
+  if (SDL_NumJoysticks() > 0) ms = std::min(ms, JOYSTICK_POLL_MS);
+  pollfd fds[2] = {{g_nConnection, POLLIN, 0}, {fd, POLLIN, 0}};
+  if (::poll(fds, 2, ms) > 0 && (fds[1].revents & POLLIN)) {
+    uint64_t n = 0;
+    (void)!::read(fd, &n, sizeof n);
+  }
+  return SDL_PollEvent(pEvent) ? TRUE : FALSE;
+}
+
+BOOL IsLost() { return g_bLost.load() ? TRUE : FALSE; }
+
+void EndProcess() {
+  std::fflush(nullptr);
+  ::_exit(1);
+}
+
+}  // namespace SdlXConnection

@@ -1,0 +1,43 @@
+// The X connection under SDL's X11 video driver: the user-interface thread is the only one
+// that uses it, and its loss ends the program in order.
+//
+// Waiting: SDL wakes a thread waiting for events by sending it an X message, from the thread
+// that pushes an event. Here the user-interface thread waits for its X connection and for an
+// eventfd instead, and other threads wake it through the eventfd: no other thread ever
+// writes to the X connection, so none can find it broken.
+//
+// Loss: when the X server goes away (a logout, a crash, a dropped remote display) Xlib calls
+// its I/O error handler and would end the process from there. Instead the display is marked
+// lost, a line on the standard error stream says so and a quit is requested; Xlib's call
+// returns, every later X call fails at once, and the main loop closes the frame as after any
+// quit (the state stored, the disks written and synced) with no window shown and nothing
+// drawn. The host then ends the process with status 1, running no exit handler (the GL
+// library's would wait on the dead display).
+//
+// Without the X11 driver (or an eventfd) Wait is SDL's own and Wake returns FALSE.
+#pragma once
+
+#include "platform/types.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace SdlXConnection {
+
+// The user-interface thread, once SDL has opened the display: the I/O error handler.
+void WatchLoss();
+// Once SDL's window exists: its display is the one the thread waits for, and its loss is
+// returned from. Undone by Detach (before SDL closes the display).
+void Attach(SDL_Window* pWindow);
+void Detach();
+// Any thread: wakes the waiting user-interface thread. FALSE when Wait is not this
+// connection's (the caller pushes an SDL event instead).
+BOOL Wake();
+// User-interface thread: the next event, waiting up to ms for one (SDL_WaitEventTimeout).
+BOOL Wait(SDL_Event* pEvent, int ms);
+// The X server went away: no X or SDL video call may be made any more.
+BOOL IsLost();
+// The end after a lost display: standard streams flushed, the process ended with status 1.
+[[noreturn]] void EndProcess();
+
+}  // namespace SdlXConnection

@@ -340,7 +340,8 @@ TEST_F(DiskWriteRigTest, TheDisplayGoingAwayStoresTheStateWritesTheDiskAndEnds) 
   EXPECT_NE(ProgramErrors().find("Brimwick: the X display :"), std::string::npos) << ProgramErrors();
   EXPECT_NE(ProgramErrors().find(" went away; saving and ending.\n"), std::string::npos) << ProgramErrors();
   std::error_code ec;
-  EXPECT_GT(std::filesystem::file_size(status, ec), 131072u) << "status.dat not stored";
+  const auto size = std::filesystem::file_size(status, ec);
+  EXPECT_TRUE(!ec && size > 131072u) << "status.dat not stored";
   file = ReadImage(image);
   ASSERT_EQ(file.size(), kImageBytes);
   EXPECT_TRUE(std::equal(sector.begin(), sector.end(), file.begin())) << "the sector is not in the file";

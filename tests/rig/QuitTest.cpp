@@ -31,8 +31,14 @@ class QuitRigTest : public RigTest {
   std::string StatusFile() const { return Folder() + "/status.dat"; }
   void ExpectStoredAndEnded() {
     EXPECT_EQ(WaitForExit(3s), 0) << ProgramErrors();
+    EXPECT_TRUE(StatusStored());
+  }
+  // status.dat is there and holds a machine's record (file_size gives -1 for no file).
+  ::testing::AssertionResult StatusStored() const {
     std::error_code ec;
-    EXPECT_GT(std::filesystem::file_size(StatusFile(), ec), 131072u) << "status.dat not stored";
+    const auto size = std::filesystem::file_size(StatusFile(), ec);
+    if (ec || size <= 131072u) return ::testing::AssertionFailure() << "status.dat not stored";
+    return ::testing::AssertionSuccess();
   }
 };
 
@@ -75,8 +81,7 @@ TEST_F(QuitRigTest, DisplayGoneWhileTheControlPanelIsOpen) {
   KillXServer();
   EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
   EXPECT_NE(ProgramErrors().find(" went away; saving and ending.\n"), std::string::npos) << ProgramErrors();
-  std::error_code ec;
-  EXPECT_GT(std::filesystem::file_size(StatusFile(), ec), 131072u) << "status.dat not stored";
+  EXPECT_TRUE(StatusStored());
 }
 
 // Both messages, each answered with Enter, then exit status 1; the file is left for the

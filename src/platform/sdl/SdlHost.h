@@ -61,6 +61,8 @@ class CSdlHost {
   // The main window and its renderer (after Init).
   SDL_Window* GetWindow() const;
   SDL_Renderer* GetRenderer() const;
+  // Releases everything Init made. After the X display went away (SdlXConnection.h) it
+  // touches nothing and ends the process with status 1.
   void Shutdown();
 
   // The observer of every host (none by default; set before Init, e.g. by a static

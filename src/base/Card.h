@@ -9,7 +9,7 @@
 #include "platform/types.h"
 
 // The kinds of card, by the number the state file saves; each has its row in
-// core/CardKinds.h.
+// cards/CardFactory.cpp, read through core/CardKinds.h.
 enum CardType {
   CARD_EMPTY = 0,
   CARD_MOUSE = 1,

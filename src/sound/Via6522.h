@@ -97,7 +97,7 @@ class C6522 : public CObject {
   }
   BYTE GetPortA() const { return m_byPinsA; }
   BYTE GetPortB() const { return m_byPinsB; }
-  // Side-effect-free views (debugger, tests).
+  // Side-effect-free views, for tests.
   BYTE PeekRegister(BYTE reg) const { return m_abyReg[reg & 0x0F]; }
   BOOL IsIrqLatched() const { return m_bIrq; }
 

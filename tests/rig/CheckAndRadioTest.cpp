@@ -1,5 +1,7 @@
 // Check boxes and radio buttons take a click anywhere in their rectangle, their text and
 // the blank after it included, as the desktop's dialogs do (the control panel's).
+#include <algorithm>
+
 #include "rig/Rig.h"
 
 using namespace std::chrono_literals;
@@ -51,4 +53,47 @@ TEST_F(RigTest, CheckAndRadioTakeAClickAnywhereInTheirRectangle) {
       EXPECT_EQ(stateOf(c.other), "0") << c.other;
     }
   }
+}
+
+// While the machine runs the timing radios are disabled: their labels are drawn greyed, a light
+// grey where an enabled radio's (the joystick's None) is black.
+TEST_F(RigTest, DisabledRadiosShowTheirTextGreyed) {
+  Start();
+  Command(ID_POWER_ON);
+  ASSERT_TRUE(MachineRuns());
+  Focus();
+  Key("F10");
+  const RigDialog d = WaitForDialog(IDD_CONFIGURE);
+  ASSERT_NE(d.xid, 0u);
+  // The darkest grey level of a radio's text: its rectangle past the circle.
+  auto darkest = [&](const RigImage& shot, unsigned id) {
+    const RigControl* c = d.Find(id);
+    int level = 255;
+    if (!c || shot.cx < c->r || shot.cy < c->b) return level;
+    for (int y = c->t; y < c->b; ++y)
+      for (int x = c->l + (c->b - c->t) + 2; x < c->r; ++x) {
+        const uint32_t rgb = shot.At(x, y);
+        level = std::min<int>(
+            level, (((rgb >> 16) & 0xFF) * 30 + ((rgb >> 8) & 0xFF) * 59 + (rgb & 0xFF) * 11) / 100);
+      }
+    return level;
+  };
+  ASSERT_NE(d.Find(IDC_NTSC), nullptr);
+  ASSERT_FALSE(d.Find(IDC_NTSC)->enabled);
+  ASSERT_FALSE(d.Find(IDC_PAL)->enabled);
+  ASSERT_TRUE(d.Find(IDC_JOYSTICK_NONE)->enabled);
+  int enabled = 255, ntsc = 0, pal = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const RigImage shot = Screenshot(d.xid);
+        if (shot.cx < 4 || shot.cy < 4 || (shot.At(2, 2) & 0xFF) < 0xE0) return false;  // drawn: the face
+        enabled = darkest(shot, IDC_JOYSTICK_NONE);
+        ntsc = darkest(shot, IDC_NTSC);
+        pal = darkest(shot, IDC_PAL);
+        return enabled < 40 && ntsc < 255 && pal < 255;
+      },
+      5s))
+      << "enabled text at grey " << enabled;
+  EXPECT_GT(ntsc, 140) << "NTSC's text is as dark as an enabled one's (" << enabled << ")";
+  EXPECT_GT(pal, 140) << "PAL's text is as dark as an enabled one's (" << enabled << ")";
 }

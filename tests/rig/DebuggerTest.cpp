@@ -1,8 +1,11 @@
 // The debugger's Trace as the user meets it: with the machine running a two-instruction
-// loop, the debugger opens on one of them, and each click on Trace executes exactly one
-// instruction: the program counter moves as the instruction says (the highlighted line of
-// the listing with it) and its write lands in memory.
+// loop, the debugger opens on one of them, and each click on Trace (or Alt+T, its
+// underlined letter) executes exactly one instruction: the program counter moves as the
+// instruction says (the highlighted line of the listing with it) and its write lands in
+// memory.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "rig/Rig.h"
 
@@ -18,7 +21,8 @@ constexpr const char* kLoop =
     "ee8003"  // 0300 INC $0380
     "80fb";   // 0303 BRA $0300
 
-class RigDebuggerTest : public RigTest {
+// The parameter: Trace by its letter (Alt+T) rather than by a click.
+class RigDebuggerTest : public RigTest, public ::testing::WithParamInterface<bool> {
  protected:
   unsigned Pc() { return static_cast<unsigned>(std::stoul(Query("pc"), nullptr, 16)); }
   std::string Selected() {
@@ -26,8 +30,9 @@ class RigDebuggerTest : public RigTest {
     const RigControl* c = d.empty() ? nullptr : d.back().Find(IDC_PROCESS);
     return c ? c->state : "";
   }
-  // A click on Trace (no --sync: the pointer may already rest there).
+  // A click on Trace (no --sync: the pointer may already rest there), or Alt+T.
   void Trace(const RigDialog& d) {
+    if (GetParam()) return Key("alt+t");
     const RigControl* c = d.Find(IDC_TRACE);
     ASSERT_NE(c, nullptr);
     Xdotool({"mousemove", "--window", std::to_string(d.xid), std::to_string(c->cx()), std::to_string(c->cy()),
@@ -37,7 +42,7 @@ class RigDebuggerTest : public RigTest {
 
 }  // namespace
 
-TEST_F(RigDebuggerTest, EachTraceExecutesOneInstruction) {
+TEST_P(RigDebuggerTest, EachTraceExecutesOneInstruction) {
   Start();
   PowerOnToBanner();
   Query(std::string("poke 300 ") + kLoop);
@@ -77,4 +82,49 @@ TEST_F(RigDebuggerTest, EachTraceExecutesOneInstruction) {
   ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s));
   // Closed: the machine runs the loop again.
   EXPECT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != count; }, 10s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, RigDebuggerTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "AltT" : "Click"; });
+
+// The T of "Trace" is underlined: the lowest dark row of the button's text is a line as wide
+// as the T, under it, with nothing under "race".
+TEST_F(RigTest, TheDebuggersTraceShowsItsLetterUnderlined) {
+  Start();
+  Command(ID_DEBUG_DEBUG);
+  const RigDialog d = WaitForDialog(IDD_DEBUG);
+  ASSERT_NE(d.xid, 0u);
+  const RigControl* c = d.Find(IDC_TRACE);
+  ASSERT_NE(c, nullptr);
+  auto dark = [](uint32_t rgb) {
+    return ((rgb >> 16) & 0xFF) * 30 + ((rgb >> 8) & 0xFF) * 59 + (rgb & 0xFF) * 11 < 100 * 100;
+  };
+  int x0 = -1, lowest = -1;
+  std::vector<int> run;  // the dark columns of the lowest dark row
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const RigImage shot = Screenshot(d.xid);
+        // Drawn: the button's face is light.
+        if (shot.cx < c->r || shot.cy < c->b || dark(shot.At(c->l + 3, c->t + 3))) return false;
+        x0 = lowest = -1;
+        for (int y = c->t + 2; y < c->b - 2; ++y)  // inside the button's frame
+          for (int x = c->l + 2; x < c->r - 2; ++x)
+            if (dark(shot.At(x, y))) {
+              if (x0 < 0 || x < x0) x0 = x;
+              lowest = y;
+            }
+        run.clear();
+        if (lowest >= 0)
+          for (int x = c->l + 2; x < c->r - 2; ++x)
+            if (dark(shot.At(x, lowest))) run.push_back(x);
+        return !run.empty();
+      },
+      5s))
+      << "no text on Trace";
+  ASSERT_FALSE(run.empty());
+  // The T's cell is 7 pixels wide in the dialogs' font, its bar from x0.
+  EXPECT_GE(run.size(), 5u) << "the lowest row is no line";
+  EXPECT_EQ(static_cast<int>(run.size()), run.back() - run.front() + 1) << "the line has gaps";
+  EXPECT_LE(run.front(), x0 + 1);
+  EXPECT_LT(run.back(), x0 + 8) << "the line reaches under \"race\"";
 }

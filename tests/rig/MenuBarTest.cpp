@@ -1,7 +1,9 @@
 // The menu bar from the keyboard, as on a desktop: Left and Right go to the neighbouring
 // menu with its drop-down open, Esc closes the drop-down and leaves the bar highlighted, a
-// second Esc (or a click elsewhere) leaves the bar; each title's "&" letter is underlined.
+// second Esc (or a click elsewhere) leaves the bar; each title's "&" letter is underlined; a
+// highlighted item's shortcut reads as well as its name.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -130,4 +132,54 @@ TEST_F(RigMenuBarTest, AClickLeavesTheHighlightedBar) {
   Click(50, Window().cy - 6);
   Key("F8");
   EXPECT_TRUE(WaitFor([&] { return MonitorType() != monitor; }, 5s)) << "F8 after a click in the status bar";
+}
+
+// File opened from the keyboard highlights its first item, "Power On  ctrl-F11": the shortcut
+// text at the highlighted row's right stands out from the highlight as the name does
+// (contrast ratio as for readable text, at least 4.5).
+TEST_F(RigMenuBarTest, AHighlightedItemsShortcutIsReadable) {
+  Start();
+  Focus();
+  Key("alt+f");
+  // Relative luminance and contrast ratio of two 0xRRGGBB colours.
+  auto luminance = [](uint32_t rgb) {
+    double l = 0;
+    const double weight[3] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+      const double c = ((rgb >> (16 - 8 * i)) & 0xFF) / 255.0;
+      l += weight[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return l;
+  };
+  auto contrast = [&](uint32_t a, uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  auto highlight = [](uint32_t rgb) { return (rgb & 0xFF) > ((rgb >> 16) & 0xFF) + 80; };  // blue
+  double name = 0, shortcut = 0;
+  const bool bShown = WaitFor(
+      [&] {
+        const RigImage shot = Screenshot();
+        // The highlighted row: the blue pixels under the bar.
+        int x0 = shot.cx, x1 = -1, y0 = shot.cy, y1 = -1;
+        for (int y = kMenuRows + 1; y < std::min(shot.cy, 150); ++y)
+          for (int x = 0; x < std::min(shot.cx, 400); ++x)
+            if (highlight(shot.At(x, y))) {
+              x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        if (x1 - x0 < 60 || y1 - y0 < 8) return false;
+        const uint32_t face = shot.At(x1 - 1, y0 + 1);
+        // The strongest contrast with the highlight in the left half (the name) and the
+        // right third (the shortcut).
+        name = shortcut = 1;
+        for (int y = y0; y <= y1; ++y)
+          for (int x = x0; x <= x1; ++x) {
+            double& side = x < (x0 + x1) / 2 ? name : x > x1 - (x1 - x0) / 3 ? shortcut : name;
+            side = std::max(side, contrast(shot.At(x, y), face));
+          }
+        return name > 1.5 && shortcut > 1.05;
+      },
+      5s);
+  ASSERT_TRUE(bShown) << "no highlighted item with a name and a shortcut under the bar";
+  EXPECT_GE(shortcut, 4.5) << "the shortcut's contrast; the name's: " << name;
 }

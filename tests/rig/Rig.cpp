@@ -587,6 +587,25 @@ unsigned long RigTest::TransientFor(unsigned long xid) {
   return owner;
 }
 
+std::string RigTest::WindowType(unsigned long xid) {
+  if (!xid) xid = m_mainXid;
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(dpy, xid, XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False), 0, 1, False, XA_ATOM,
+                         &type, &format, &n, &after, &data) == Success &&
+      type == XA_ATOM && format == 32 && n >= 1)
+    if (char* psz = XGetAtomName(dpy, *reinterpret_cast<Atom*>(data))) {
+      name = psz;
+      XFree(psz);
+    }
+  if (data) XFree(data);
+  return name;
+}
+
 std::pair<int, int> RigTest::ScreenPosition(unsigned long xid) {
   if (!xid) xid = m_mainXid;
   auto* dpy = static_cast<Display*>(m_pDisplay);

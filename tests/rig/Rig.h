@@ -179,6 +179,9 @@ class RigTest : public ::testing::Test {
   unsigned long FocusedWindow();
   // The window's WM_TRANSIENT_FOR hint: the window it belongs to (0: no hint).
   unsigned long TransientFor(unsigned long xid);
+  // The window's type as a window manager reads it: the first atom of _NET_WM_WINDOW_TYPE
+  // by name ("_NET_WM_WINDOW_TYPE_DIALOG"); "" when it has none (xid 0: main window).
+  std::string WindowType(unsigned long xid = 0);
   // The window's top-left corner on the screen as the X server has it (xid 0: main window).
   std::pair<int, int> ScreenPosition(unsigned long xid = 0);
   // A key (X keysym name: "a", "F8", "Return", "ctrl+F2") held for holdMs.

@@ -35,18 +35,26 @@ TEST_F(RigTest, StartPowerOnShowsBannerAndClockRate) {
   EXPECT_EQ(WaitForExit(20s), 0) << ProgramErrors();
 }
 
-// Without a display the program says so and ends at once, also when the stored state is a
-// running machine: it never runs unseen.
+// Without a display the program says so, naming the display it tried, and ends at once,
+// also when the stored state is a running machine: it never runs unseen.
 TEST_F(RigTest, NoDisplayEndsAtOnceWithStatus1) {
   Start();
   PowerOnToBanner();
   CloseWindow();  // stores the running machine
   ASSERT_EQ(WaitForExit(20s), 0) << ProgramErrors();
-  std::filesystem::remove(Folder() + "/sound.raw");
-  StartNoWait({{"DISPLAY", kUnset}, {"WAYLAND_DISPLAY", kUnset}});
-  const int status = WaitForExit(1s * BRIMWICK_RIG_SLOWDOWN);
-  if (status == INT_MIN) Signal(SIGKILL);
-  EXPECT_EQ(status, 1) << ProgramErrors();
-  EXPECT_NE(ProgramErrors().find("cannot open a display: "), std::string::npos) << ProgramErrors();
-  EXPECT_FALSE(std::filesystem::exists(Folder() + "/sound.raw")) << "the machine ran";
+  struct Case {
+    const char* display;
+    const char* said;
+  };
+  const Case cases[] = {{kUnset, "cannot open a display: none is set"},
+                        {":999", "cannot open the X display \":999\": "}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(Folder() + "/sound.raw");
+    StartNoWait({{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", kUnset}});
+    const int status = WaitForExit(1s * BRIMWICK_RIG_SLOWDOWN);
+    if (status == INT_MIN) Signal(SIGKILL);
+    EXPECT_EQ(status, 1) << ProgramErrors();
+    EXPECT_NE(ProgramErrors().find(c.said), std::string::npos) << ProgramErrors();
+    EXPECT_FALSE(std::filesystem::exists(Folder() + "/sound.raw")) << "the machine ran";
+  }
 }

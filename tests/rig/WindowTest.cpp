@@ -1,6 +1,6 @@
-// The windows as a window manager and the user see them: dialogs and message boxes belong
-// to the window beneath them and give it the keyboard back when they close; full screen and
-// back leaves the window where it was. Each with and without a window manager.
+// The windows as a window manager and the user see them: dialogs and message boxes are
+// typed as dialogs and belong to the window beneath them and give it the keyboard back when they close; full
+// screen and back leaves the window where it was. Each with and without a window manager.
 #include <sstream>
 
 #include "rig/Rig.h"
@@ -41,6 +41,7 @@ TEST_P(RigWindowTest, DialogsBelongToTheWindowBeneathAndGiveTheKeyboardBack) {
   Key("F10");
   RigDialog panel = WaitForDialog(IDD_CONFIGURE);
   EXPECT_EQ(TransientFor(panel.xid), MainWindowId()) << "the control panel belongs to the main window";
+  EXPECT_EQ(WindowType(panel.xid), "_NET_WM_WINDOW_TYPE_DIALOG");
   ExpectFocusWith(panel.xid, "control panel open");
   Key("Return");  // OK
   WaitForNoDialog();
@@ -56,6 +57,7 @@ TEST_P(RigWindowTest, DialogsBelongToTheWindowBeneathAndGiveTheKeyboardBack) {
   ClickControl(disk, IDOK);
   const RigDialog box = WaitForDialog(0);
   EXPECT_EQ(TransientFor(box.xid), disk.xid) << "the message box belongs to the disk dialog";
+  EXPECT_EQ(WindowType(box.xid), "_NET_WM_WINDOW_TYPE_DIALOG") << "the message box";
   ExpectFocusWith(box.xid, "message box open");
   Key("Return");
   disk = WaitForDialog(IDD_CONFIG_DISK);

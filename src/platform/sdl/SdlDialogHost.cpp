@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imgui.h"
@@ -27,6 +28,7 @@
 #include "platform/Static.h"
 #include "platform/WinApp.h"
 #include "platform/sdl/SdlCommonDialogs.h"
+#include "platform/sdl/SdlMnemonic.h"
 #include "platform/sdl/SdlXConnection.h"
 
 namespace {
@@ -104,18 +106,28 @@ BOOL IsKeyEvent(const SDL_Event& e) {
   return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
 }
 
-// "&Browse..." -> "Browse..."; "&&" stays one "&".
-std::string StripMnemonic(const CString& text) {
+// "&Browse..." -> "Browse..."; "&&" stays one "&". nLetter: where the letter after the
+// first single "&" stands in the result, -1 when none.
+std::string StripMnemonic(const CString& text, int& nLetter) {
   std::string out;
+  nLetter = -1;
   const std::string& s = text.str();
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '&') {
-      if (i + 1 < s.size() && s[i + 1] == '&') out += '&', ++i;
+      if (i + 1 < s.size() && s[i + 1] == '&')
+        out += '&', ++i;
+      else if (nLetter < 0 && i + 1 < s.size())
+        nLetter = static_cast<int>(out.size());
       continue;
     }
     out += s[i];
   }
   return out;
+}
+
+std::string StripMnemonic(const CString& text) {
+  int nLetter = 0;
+  return StripMnemonic(text, nLetter);
 }
 
 ImU32 ToImColor(COLORREF cr) { return IM_COL32(cr & 0xFF, (cr >> 8) & 0xFF, (cr >> 16) & 0xFF, 255); }
@@ -433,6 +445,9 @@ class CDialogRenderer {
   }
   // Each control's id, kind, place, enabled flag and state (for test control).
   void Describe(std::vector<SdlDialogControl>& controls) const;
+  // Alt and a letter: the first shown, enabled button, check box or radio button whose "&"
+  // letter it is, clicked as by the mouse. TRUE when one was.
+  bool OnMnemonic(char chLetter);
 
  private:
   void Layout(SDL_Renderer* pRenderer);
@@ -440,7 +455,8 @@ class CDialogRenderer {
   void DrawStatic(CWnd* pWnd, ImVec2 pos, ImVec2 size);
   void DrawGroupBox(CWnd* pWnd, ImVec2 pos, ImVec2 size);
   // TRUE when clicked.
-  static bool DrawCheckOrRadio(bool bRadio, const std::string& label, ImVec2 pos, ImVec2 size, bool bChecked);
+  static bool DrawCheckOrRadio(bool bRadio, const std::string& label, int nLetter, ImVec2 pos, ImVec2 size,
+                               bool bChecked);
   void DrawOwnerDraw(CButton* pButton, SDL_Renderer* pRenderer, ImVec2 size);
   void DrawEdit(CEdit* pEdit, SDL_Renderer* pRenderer, ImVec2 pos, ImVec2 size);
   void DrawCombo(CComboBox* pCombo, ImVec2 size);
@@ -519,6 +535,20 @@ void CDialogRenderer::Describe(std::vector<SdlDialogControl>& controls) const {
       controls.push_back({m_pListOwner->GetDlgCtrlID(), -1, m_listItems[i], TRUE, std::to_string(i)});
 }
 
+bool CDialogRenderer::OnMnemonic(char chLetter) {
+  for (CWnd* pWnd : m_dlg.GetControls()) {
+    if (!pWnd || !pWnd->IsWindow() || !pWnd->IsWindowVisible() || !pWnd->IsWindowEnabled()) continue;
+    const ControlKind kind = pWnd->GetKind();
+    if (kind != ControlKind::PushButton && kind != ControlKind::CheckBox && kind != ControlKind::RadioButton)
+      continue;
+    auto* pButton = dynamic_cast<CButton*>(pWnd);
+    if (!pButton || MnemonicLetter(pWnd->GetWindowText().str()) != chLetter) continue;
+    ClickLater(pButton);
+    return true;
+  }
+  return false;
+}
+
 void CDialogRenderer::Draw(SDL_Renderer* pRenderer) {
   Layout(pRenderer);
   m_pListOwner = nullptr;
@@ -531,10 +561,17 @@ void CDialogRenderer::Draw(SDL_Renderer* pRenderer) {
     const ImVec2 size(static_cast<float>(rc.right - rc.left), static_cast<float>(rc.bottom - rc.top));
     ImGui::PushID(pWnd);
     const bool bDisabled = !pWnd->IsWindowEnabled();
-    if (bDisabled) ImGui::BeginDisabled();
+    if (bDisabled) {
+      ImGui::BeginDisabled();
+      // The desktop's grey text; dimmed over the face as the rest, it reads as greyed.
+      ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(109, 109, 109, 255));
+    }
     ImGui::SetCursorPos(pos);
     DrawControl(pWnd, pRenderer, pos, size);
-    if (bDisabled) ImGui::EndDisabled();
+    if (bDisabled) {
+      ImGui::PopStyleColor();
+      ImGui::EndDisabled();
+    }
     ImGui::PopID();
   }
 }
@@ -577,7 +614,8 @@ bool CDialogRenderer::OnMouse(const SDL_Event& e, POINT ptScreen) {
 
 void CDialogRenderer::DrawControl(CWnd* pWnd, SDL_Renderer* pRenderer, ImVec2 pos, ImVec2 size) {
   auto* pButton = dynamic_cast<CButton*>(pWnd);
-  const std::string label = StripMnemonic(pWnd->GetWindowText());
+  int nLetter = -1;
+  const std::string label = StripMnemonic(pWnd->GetWindowText(), nLetter);
   switch (pWnd->GetKind()) {
     case ControlKind::Static:
       DrawStatic(pWnd, pos, size);
@@ -588,14 +626,21 @@ void CDialogRenderer::DrawControl(CWnd* pWnd, SDL_Renderer* pRenderer, ImVec2 po
     case ControlKind::PushButton: {
       const bool bDefault = (pWnd->GetStyle() & BS_DEFPUSHBUTTON) != 0;
       if (bDefault) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
+      const ImVec2 at = ImGui::GetCursorScreenPos();
       const bool bClicked = ImGui::Button((label + "##b").c_str(), size);
       if (bDefault) ImGui::PopStyleVar();
+      // Where Button put the text: centred within the frame's padding.
+      const ImVec2 pad = ImGui::GetStyle().FramePadding, text = ImGui::CalcTextSize(label.c_str());
+      UnderlineLetter(ImGui::GetWindowDrawList(),
+                      ImVec2(at.x + pad.x + std::max(0.0f, (size.x - 2 * pad.x - text.x) / 2),
+                             at.y + pad.y + std::max(0.0f, (size.y - 2 * pad.y - text.y) / 2)),
+                      label, nLetter);
       if (bClicked && pButton) ClickLater(pButton);
       return;
     }
     case ControlKind::CheckBox:
     case ControlKind::RadioButton:
-      if (DrawCheckOrRadio(pWnd->GetKind() == ControlKind::RadioButton, label, pos, size,
+      if (DrawCheckOrRadio(pWnd->GetKind() == ControlKind::RadioButton, label, nLetter, pos, size,
                            pButton && pButton->GetCheck() == BST_CHECKED) &&
           pButton)
         ClickLater(pButton);
@@ -642,8 +687,8 @@ void CDialogRenderer::DrawStatic(CWnd* pWnd, ImVec2 pos, ImVec2 size) {
 // A check box or radio button answers a click anywhere in its rectangle, its text and the
 // space after it too, as the desktop's do: a button over the whole rectangle takes the
 // mouse, and the box or circle with its text shows that button's hover and press.
-bool CDialogRenderer::DrawCheckOrRadio(bool bRadio, const std::string& label, ImVec2 pos, ImVec2 size,
-                                       bool bChecked) {
+bool CDialogRenderer::DrawCheckOrRadio(bool bRadio, const std::string& label, int nLetter, ImVec2 pos,
+                                       ImVec2 size, bool bChecked) {
   const bool bClicked = ImGui::InvisibleButton("##area", size);
   const ImGuiCol face = ImGui::IsItemActive()    ? ImGuiCol_FrameBgActive
                         : ImGui::IsItemHovered() ? ImGuiCol_FrameBgHovered
@@ -657,6 +702,11 @@ bool CDialogRenderer::DrawCheckOrRadio(bool bRadio, const std::string& label, Im
     ImGui::Checkbox((label + "##c").c_str(), &bShown);
   }
   ImGui::PopStyleColor();
+  // The text ends the item, a frame's padding below its top.
+  UnderlineLetter(ImGui::GetWindowDrawList(),
+                  ImVec2(ImGui::GetItemRectMax().x - ImGui::CalcTextSize(label.c_str()).x,
+                         ImGui::GetItemRectMin().y + ImGui::GetStyle().FramePadding.y),
+                  label, nLetter);
   return bClicked;
 }
 
@@ -848,6 +898,7 @@ class CSdlDialogHost final : public IDialogHost {
       if (!dlg.IsEnded()) dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
     };
     wnd.onClose = [&] { renderer.ReleaseTextures(); };
+    wnd.onMnemonic = [&](char chLetter) { return !dlg.IsEnded() && renderer.OnMnemonic(chLetter); };
     wnd.onMouse = [&](const SDL_Event& e, POINT pt) { return !dlg.IsEnded() && renderer.OnMouse(e, pt); };
     wnd.afterFrame = [&] { renderer.RunActions(); };
     wnd.nTemplate = t.id;
@@ -968,7 +1019,10 @@ struct ModalSurface {
 ModalSurface OpenModalSurface(const SdlModalWindow& wnd, SDL_Window* pParent) {
   const int cx = std::max(wnd.cx, 80), cy = std::max(wnd.cy, 40);
   const SDL_Point at = CentredOnMain(cx, cy);
-  // Made hidden: the window manager reads whose window it is when it is mapped.
+  // Made hidden: the window manager reads whose window it is when it is mapped. Typed a
+  // dialog, so that it gets a dialog's frame (no minimise or maximise box); the type holds
+  // until the renderer is made, which may make the X window anew.
+  SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
   SDL_Window* pWindow =
       SDL_CreateWindow(wnd.pszTitle, at.x, at.y, cx, cy, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   SDL_Renderer* pRenderer = nullptr;
@@ -977,6 +1031,9 @@ ModalSurface OpenModalSurface(const SdlModalWindow& wnd, SDL_Window* pParent) {
     // No wait for the vertical blank here: the main window's picture waits for it.
     pRenderer = SDL_CreateRenderer(pWindow, -1, 0);
     if (!pRenderer) pRenderer = SDL_CreateRenderer(pWindow, -1, SDL_RENDERER_SOFTWARE);
+  }
+  SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
+  if (pWindow) {
     // After the renderer, which may make the X window anew.
     if (pParent) {
       SDL_SetWindowModalFor(pWindow, pParent);
@@ -1028,18 +1085,22 @@ void DeferOtherWindowEvent(const SDL_Event& e, std::vector<SDL_Event>& deferred)
   deferred.push_back(e);
 }
 
-// A key ImGui has seen: Esc cancels the window, Enter confirms it.
-void OnModalKeyDown(const SdlModalWindow& wnd, const SDL_KeyboardEvent& k) {
-  if (k.repeat) return;
+// A key ImGui has seen: Esc cancels the window, Enter confirms it, Alt and a letter or
+// digit goes to the control with that "&" letter. TRUE when that one took it.
+bool OnModalKeyDown(const SdlModalWindow& wnd, const SDL_KeyboardEvent& k) {
+  if (k.repeat) return false;
   const SDL_Keycode key = k.keysym.sym;
   if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
     // Esc closes an open drop-down list, not the window (ImGui's own navigation,
     // which would, is off).
     if (key == SDLK_ESCAPE) ImGui::ClosePopupToLevel(0, true);
-  } else {
-    if (key == SDLK_ESCAPE && wnd.onCancel) wnd.onCancel();
-    if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && wnd.onEnter) wnd.onEnter();
+    return false;
   }
+  if (key == SDLK_ESCAPE && wnd.onCancel) wnd.onCancel();
+  if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && wnd.onEnter) wnd.onEnter();
+  const bool bLetter = (key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9);
+  return bLetter && (k.keysym.mod & KMOD_ALT) && !(k.keysym.mod & KMOD_CTRL) && wnd.onMnemonic &&
+         wnd.onMnemonic(static_cast<char>(key));
 }
 
 // An event of the modal window itself.
@@ -1052,8 +1113,12 @@ void OnOwnWindowEvent(const SdlModalWindow& wnd, SDL_Event& e) {
       (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
       wnd.onMouse(e, ScreenPoint(e)))
     return;
+  // The text of a key taken as an "&" letter is not typed into the box with the focus.
+  static bool s_bMnemonicText = false;
+  if (e.type == SDL_TEXTINPUT && std::exchange(s_bMnemonicText, false)) return;
+  if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) s_bMnemonicText = false;
   ImGui_ImplSDL2_ProcessEvent(&e);
-  if (e.type == SDL_KEYDOWN) OnModalKeyDown(wnd, e.key);
+  if (e.type == SDL_KEYDOWN) s_bMnemonicText = OnModalKeyDown(wnd, e.key);
 }
 
 // One event pumped while the window is open. FALSE when it ends the batch.

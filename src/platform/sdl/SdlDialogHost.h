@@ -54,7 +54,9 @@ struct SdlModalWindow {
   std::function<void()> onClose;
   std::function<bool(const SDL_Event&, POINT)> onMouse;
   std::function<void()> afterFrame;  // after each picture, outside the ImGui frame
-  UINT nTemplate = 0;                // a dialog's template id; 0 for the others
+  // Alt and a letter or digit (lower case): true when a control with that "&" letter took it.
+  std::function<bool(char)> onMnemonic;
+  UINT nTemplate = 0;                                            // a dialog's template id; 0 for the others
   std::function<void(std::vector<SdlDialogControl>&)> describe;  // a dialog's controls
   // True once the window's work is done (it closes at its next picture): it takes no more
   // input, which is left queued for the window beneath.

@@ -14,6 +14,7 @@
 #include "platform/Resources.h"
 #include "platform/StatusBar.h"
 #include "platform/ToolBar.h"
+#include "platform/sdl/SdlMnemonic.h"
 
 namespace {
 
@@ -33,20 +34,7 @@ void SplitMenuText(const CString& text, std::string& label, std::string& shortcu
   }
 }
 
-// The letter after "&", lower case; 0 when none.
-char MnemonicOf(const CString& text) {
-  const std::string& str = text.str();
-  for (std::size_t i = 0; i + 1 < str.size(); ++i) {
-    if (str[i] != '&') continue;
-    const char c = str[i + 1];
-    if (c == '&') {
-      ++i;
-      continue;
-    }
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return 0;
-}
+char MnemonicOf(const CString& text) { return MnemonicLetter(text.str()); }
 
 // Where the letter after "&" stands in the label SplitMenuText makes; -1 when none.
 int MnemonicIndex(const CString& text) {
@@ -61,16 +49,6 @@ int MnemonicIndex(const CString& text) {
     ++i;
   }
   return -1;
-}
-
-// A line under the "&" letter of a label drawn at textPos.
-void Underline(ImDrawList* pList, ImVec2 textPos, const std::string& label, int nIndex) {
-  if (nIndex < 0 || nIndex >= static_cast<int>(label.size())) return;
-  const char* psz = label.c_str();
-  const float x0 = std::floor(textPos.x + ImGui::CalcTextSize(psz, psz + nIndex).x);
-  const float x1 = std::floor(textPos.x + ImGui::CalcTextSize(psz, psz + nIndex + 1).x) - 1;
-  const float y = std::floor(textPos.y + ImGui::GetFont()->Ascent) + 1;
-  pList->AddRectFilled(ImVec2(x0, y), ImVec2(x1, y + 1), ImGui::GetColorU32(ImGuiCol_Text));
 }
 
 // A texture of the toolbar's picture strip; greyed, the pictures of disabled buttons: the
@@ -172,7 +150,7 @@ void CSdlFrameBars::DrawMenu(CFrameWnd* pFrame) {
                           at.y + ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset);
     const int nTitleLetter = MnemonicIndex(popup.strText);
     const bool bOpen = ImGui::BeginMenu(label.c_str());
-    Underline(pBarList, titlePos, label, nTitleLetter);
+    UnderlineLetter(pBarList, titlePos, label, nTitleLetter);
     if (!bOpen) {
       if (static_cast<int>(nPopup) == m_nBarIndex)
         pBarList->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
@@ -201,13 +179,17 @@ void CSdlFrameBars::DrawMenu(CFrameWnd* pFrame) {
       SplitMenuText(item.strText, label, shortcut);
       const bool bEnabled = (item.nFlags & (MF_GRAYED | MF_DISABLED)) == 0;
       const ImVec2 itemPos = ImGui::GetCursorScreenPos();
+      // The shortcut in the label's colour (ImGui's pale one is unreadable on the highlight);
+      // a disabled item greys both.
+      ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImGui::GetStyleColorVec4(ImGuiCol_Text));
       if (ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(),
                           (item.nFlags & MF_CHECKED) != 0, bEnabled))
         nChosen = item.nID;
+      ImGui::PopStyleColor();
       if (!bEnabled) ImGui::BeginDisabled();
-      Underline(ImGui::GetWindowDrawList(),
-                ImVec2(itemPos.x + ImGui::GetCurrentWindow()->DC.MenuColumns.OffsetLabel, itemPos.y), label,
-                MnemonicIndex(item.strText));
+      UnderlineLetter(ImGui::GetWindowDrawList(),
+                      ImVec2(itemPos.x + ImGui::GetCurrentWindow()->DC.MenuColumns.OffsetLabel, itemPos.y),
+                      label, MnemonicIndex(item.strText));
       if (!bEnabled) ImGui::EndDisabled();
       if (!nChosen && chChoose && bEnabled && MnemonicOf(item.strText) == chChoose) {
         nChosen = item.nID;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,26 +69,50 @@ bool IsInvisibleDriver(const char* pszName) {
   return false;
 }
 
+// Why no display opened, naming the displays the environment gives: "cannot open the X
+// display ":1": <SDL's reason>"; with none given, that none is set. reasons holds SDL's
+// reason by driver name ("x11", "wayland"), strFirst the first driver's.
+void ReportNoDisplay(const std::map<std::string, std::string>& reasons, const std::string& strFirst) {
+  const char* pszX = SDL_getenv("DISPLAY");
+  const char* pszWayland = SDL_getenv("WAYLAND_DISPLAY");
+  const bool bX = pszX && *pszX, bWayland = pszWayland && *pszWayland;
+  auto reasonOf = [&](const char* pszDriver) {
+    const auto it = reasons.find(pszDriver);
+    return it != reasons.end() ? it->second : strFirst.empty() ? std::string("no video driver") : strFirst;
+  };
+  if (bX)
+    std::fprintf(stderr, "Brimwick: cannot open the X display \"%s\": %s\n", pszX, reasonOf("x11").c_str());
+  if (bWayland)
+    std::fprintf(stderr, "Brimwick: cannot open the Wayland display \"%s\": %s\n", pszWayland,
+                 reasonOf("wayland").c_str());
+  if (!bX && !bWayland)
+    std::fprintf(stderr,
+                 "Brimwick: cannot open a display: none is set (DISPLAY and WAYLAND_DISPLAY are unset)\n");
+}
+
 // The video subsystem on a display the user can see: SDL's drivers in its order of
 // preference, but none that shows nothing, unless SDL_VIDEODRIVER names one. Without a
-// display the reason SDL gave for the first driver goes to the standard error stream.
+// display the displays tried and SDL's reasons go to the standard error stream.
 bool OpenDisplay() {
-  if (SDL_getenv("SDL_VIDEODRIVER")) {
+  std::map<std::string, std::string> reasons;
+  std::string strFirst;
+  if (const char* pszNamed = SDL_getenv("SDL_VIDEODRIVER")) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    std::fprintf(stderr, "Brimwick: cannot open a display: %s\n", SDL_GetError());
+    strFirst = SDL_GetError();
+    reasons[pszNamed] = strFirst;
+    ReportNoDisplay(reasons, strFirst);
     return false;
   }
-  std::string strReason;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const char* pszDriver = SDL_GetVideoDriver(i);
     if (!pszDriver || IsInvisibleDriver(pszDriver)) continue;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, pszDriver);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    if (strReason.empty()) strReason = SDL_GetError();
+    reasons[pszDriver] = SDL_GetError();
+    if (strFirst.empty()) strFirst = reasons[pszDriver];
   }
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-  if (strReason.empty()) strReason = "no video driver";
-  std::fprintf(stderr, "Brimwick: cannot open a display: %s\n", strReason.c_str());
+  ReportNoDisplay(reasons, strFirst);
   return false;
 }
 

@@ -180,7 +180,8 @@ TEST_F(RigMenuBarTest, AHighlightedItemsShortcutIsReadable) {
         weakest = 100;
         for (int x = x0 + 3; x <= x1 - 3; ++x) {
           double strongest = 1;
-          for (int y = y0 + 3; y <= y1 - 3; ++y) strongest = std::max(strongest, contrast(shot.At(x, y), face));
+          for (int y = y0 + 3; y <= y1 - 3; ++y)
+            strongest = std::max(strongest, contrast(shot.At(x, y), face));
           if (strongest > 1.1) ++inked, weakest = std::min(weakest, strongest);
         }
         return inked >= 40;  // "Power On" and "ctrl-F11"

@@ -135,8 +135,8 @@ TEST_F(RigMenuBarTest, AClickLeavesTheHighlightedBar) {
 }
 
 // File opened from the keyboard highlights its first item, "Power On  ctrl-F11": the shortcut
-// text at the highlighted row's right stands out from the highlight as the name does
-// (contrast ratio as for readable text, at least 4.5).
+// stands out from the highlight as the name does (every column of the text reaches the
+// contrast ratio of readable text, 4.5).
 TEST_F(RigMenuBarTest, AHighlightedItemsShortcutIsReadable) {
   Start();
   Focus();
@@ -156,30 +156,37 @@ TEST_F(RigMenuBarTest, AHighlightedItemsShortcutIsReadable) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
   };
   auto highlight = [](uint32_t rgb) { return (rgb & 0xFF) > ((rgb >> 16) & 0xFF) + 80; };  // blue
-  double name = 0, shortcut = 0;
+  int inked = 0;
+  double weakest = 0;
   const bool bShown = WaitFor(
       [&] {
         const RigImage shot = Screenshot();
-        // The highlighted row: the blue pixels under the bar.
-        int x0 = shot.cx, x1 = -1, y0 = shot.cy, y1 = -1;
-        for (int y = kMenuRows + 1; y < std::min(shot.cy, 150); ++y)
-          for (int x = 0; x < std::min(shot.cx, 400); ++x)
-            if (highlight(shot.At(x, y))) {
-              x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-            }
-        if (x1 - x0 < 60 || y1 - y0 < 8) return false;
-        const uint32_t face = shot.At(x1 - 1, y0 + 1);
-        // The strongest contrast with the highlight in the left half (the name) and the
-        // right third (the shortcut).
-        name = shortcut = 1;
-        for (int y = y0; y <= y1; ++y)
-          for (int x = x0; x <= x1; ++x) {
-            double& side = x < (x0 + x1) / 2 ? name : x > x1 - (x1 - x0) / 3 ? shortcut : name;
-            side = std::max(side, contrast(shot.At(x, y), face));
+        // The highlighted row: its top line (above the text) is the first blue run of 100
+        // pixels under the bar; its right end (after the text) stays blue to its bottom.
+        int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+        for (int y = kMenuRows + 1; y < std::min(shot.cy, 150) && y0 < 0; ++y)
+          for (int x = 0, run = 0; x < std::min(shot.cx, 400); ++x) {
+            run = highlight(shot.At(x, y)) ? run + 1 : 0;
+            if (run >= 100) y0 = y, x0 = x - run + 1, x1 = x;
           }
-        return name > 1.5 && shortcut > 1.05;
+        if (y0 < 0) return false;
+        for (y1 = y0; y1 + 1 < shot.cy && highlight(shot.At(x1, y1 + 1));) ++y1;
+        if (x1 - x0 < 60 || y1 - y0 < 8) return false;
+        // Inside the highlight's frame (the keyboard's, 2 pixels): its face, at the right end.
+        const uint32_t face = shot.At(x1 - 3, (y0 + y1) / 2);
+        // Each column with ink (name and shortcut alike, a pixel font) has a pixel of strong
+        // contrast with the face; the weakest such column counts.
+        inked = 0;
+        weakest = 100;
+        for (int x = x0 + 3; x <= x1 - 3; ++x) {
+          double strongest = 1;
+          for (int y = y0 + 3; y <= y1 - 3; ++y)
+            strongest = std::max(strongest, contrast(shot.At(x, y), face));
+          if (strongest > 1.1) ++inked, weakest = std::min(weakest, strongest);
+        }
+        return inked >= 40;  // "Power On" and "ctrl-F11"
       },
       5s);
   ASSERT_TRUE(bShown) << "no highlighted item with a name and a shortcut under the bar";
-  EXPECT_GE(shortcut, 4.5) << "the shortcut's contrast; the name's: " << name;
+  EXPECT_GE(weakest, 4.5) << "a column of the item's text has too little contrast";
 }

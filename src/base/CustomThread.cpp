@@ -77,7 +77,11 @@ void CCustomThread::SetRunning(BOOL bRun, BOOL bWait) {
 
   {
     CLockMgr<CCSWrapper> lock(m_csState);
-    if (m_state == State::Idle) return;
+    if (m_state == State::Idle) {
+      // A thread that ended by itself (a stop without a wait) is gone once this returns too.
+      if (bWait && !m_thread.IsCurrent()) m_thread.Join();
+      return;
+    }
     m_state = State::Stopping;
     m_hStopEvent.Set();
   }

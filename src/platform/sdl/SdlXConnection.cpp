@@ -48,6 +48,16 @@ int OnIoError(Display* pDisplay) {
   std::fprintf(stderr, "Brimwick: ended without saving.\n");
   SdlXConnection::EndProcess();
 }
+
+// A failed request is reported and the program goes on (Xlib's own handler would end it with
+// the user's work unsaved): a server that shuts down refuses requests on the resources it
+// has already destroyed (a GL drawable) before the connection breaks.
+int OnRequestError(Display*, XErrorEvent* pError) {
+  std::fprintf(stderr, "Brimwick: X request %u.%u failed with error %u.\n",
+               static_cast<unsigned>(pError->request_code), static_cast<unsigned>(pError->minor_code),
+               static_cast<unsigned>(pError->error_code));
+  return 0;
+}
 #endif
 
 }  // namespace
@@ -58,6 +68,7 @@ void WatchLoss() {
   g_uiThread = std::this_thread::get_id();
 #if defined(SDL_VIDEO_DRIVER_X11)
   XSetIOErrorHandler(&OnIoError);
+  XSetErrorHandler(&OnRequestError);
 #endif
 }
 

@@ -14,6 +14,8 @@
 // drawn. The host then ends the process with status 1, running no exit handler (the GL
 // library's would wait on the dead display).
 //
+// A failed X request is reported on the standard error stream and ends nothing.
+//
 // Without the X11 driver (or an eventfd) Wait is SDL's own and Wake returns FALSE.
 #pragma once
 
@@ -24,7 +26,7 @@ union SDL_Event;
 
 namespace SdlXConnection {
 
-// The user-interface thread, once SDL has opened the display: the I/O error handler.
+// The user-interface thread, once SDL has opened the display: the error handlers.
 void WatchLoss();
 // Once SDL's window exists: its display is the one the thread waits for, and its loss is
 // returned from. Undone by Detach (before SDL closes the display).

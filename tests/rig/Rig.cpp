@@ -762,16 +762,18 @@ void RigTest::MoveWindowBy(int dx, int dy) {
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
   long left = 0, top = 0;
-  if (XGetWindowProperty(dpy, m_mainXid, extents, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
-          Success &&
+  if (XGetWindowProperty(dpy, m_mainXid, extents, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+                         &data) == Success &&
       n == 4 && format == 32) {
     left = reinterpret_cast<long*>(data)[0];
     top = reinterpret_cast<long*>(data)[2];
   }
   if (data) XFree(data);
-  const std::string geometry = "0," + std::to_string(x + dx - left) + "," + std::to_string(y + dy - top) + ",-1,-1";
-  const pid_t pid = SpawnProcess({"/usr/bin/wmctrl", "-i", "-r", w, "-e", geometry},
-                                 Environment({{"DISPLAY", m_display}}), "", "/dev/null", m_folder + "/wmctrl.err");
+  const std::string geometry =
+      "0," + std::to_string(x + dx - left) + "," + std::to_string(y + dy - top) + ",-1,-1";
+  const pid_t pid =
+      SpawnProcess({"/usr/bin/wmctrl", "-i", "-r", w, "-e", geometry}, Environment({{"DISPLAY", m_display}}),
+                   "", "/dev/null", m_folder + "/wmctrl.err");
   int status = 0;
   EXPECT_TRUE(WaitPid(pid, 30s, &status) && ExitCode(status) == 0) << "wmctrl failed";
 }

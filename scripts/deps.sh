@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(build-essential cmake g++ make pkg-config googletest libgtest-dev libgmock-dev
           libbenchmark-dev cc65 libpng-dev clang libclang-rt-14-dev libsdl2-dev libimgui-dev
-          xvfb xauth xdotool libx11-dev evilwm xfonts-base)
+          xvfb xauth xdotool libx11-dev evilwm openbox wmctrl xfonts-base)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -202,6 +202,46 @@ void RigTest::StartWindowManager() {
   m_wm = SpawnProcess(
       {"/usr/bin/evilwm", "--fn", "fixed", "--mask1", "mod4", "--mask2", "mod4", "--altmask", "mod4"},
       Environment({{"DISPLAY", m_display}}), m_folder, "/dev/null", m_folder + "/wm.log");
+  m_wmName = "evilwm";
+  WaitForWindowManager();
+}
+
+void RigTest::StartOpenbox() {
+  if (!Executable("openbox") || !Executable("wmctrl"))
+    GTEST_SKIP() << "openbox or wmctrl is not installed: no window manager for the rig";
+  // No key bindings (the program's keys stay its own); the title bar moves the window; no
+  // edge resistance, no session manager (it would wait for one).
+  const std::string rc = m_folder + "/openbox-rc.xml";
+  std::ofstream(rc) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <resistance><strength>0</strength><screen_edge_strength>0</screen_edge_strength></resistance>
+  <keyboard></keyboard>
+  <mouse>
+    <dragThreshold>1</dragThreshold>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)";
+  m_wm = SpawnProcess({"/usr/bin/openbox", "--sm-disable", "--config-file", rc},
+                      Environment({{"DISPLAY", m_display},
+                                   {"HOME", m_folder},
+                                   {"XDG_CONFIG_HOME", m_folder},
+                                   {"XDG_CACHE_HOME", m_folder}}),
+                      m_folder, "/dev/null", m_folder + "/wm.log");
+  m_wmName = "openbox";
+  WaitForWindowManager();
+}
+
+void RigTest::WaitForWindowManager() {
   auto* dpy = static_cast<Display*>(m_pDisplay);
   const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
   ASSERT_TRUE(WaitFor(
@@ -730,6 +770,37 @@ void RigTest::Drag(int x0, int y0, int x1, int y1, unsigned long xid) {
     WaitPasses(1, "dragged");
   }
   Xdotool({"mouseup", "1"});
+}
+
+void RigTest::MoveWindowBy(int dx, int dy) {
+  const auto [x, y] = ScreenPosition();
+  const std::string w = std::to_string(m_mainXid);
+  if (m_wmName != "openbox") {
+    Xdotool({"windowmove", "--sync", "--", w, std::to_string(x + dx), std::to_string(y + dy)});
+    return;
+  }
+  // Openbox places the frame: its top-left lies the frame extents above and left of the window's.
+  auto* dpy = static_cast<Display*>(m_pDisplay);
+  const Atom extents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  long left = 0, top = 0;
+  if (XGetWindowProperty(dpy, m_mainXid, extents, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+                         &data) == Success &&
+      n == 4 && format == 32) {
+    left = reinterpret_cast<long*>(data)[0];
+    top = reinterpret_cast<long*>(data)[2];
+  }
+  if (data) XFree(data);
+  const std::string geometry =
+      "0," + std::to_string(x + dx - left) + "," + std::to_string(y + dy - top) + ",-1,-1";
+  const pid_t pid =
+      SpawnProcess({"/usr/bin/wmctrl", "-i", "-r", w, "-e", geometry}, Environment({{"DISPLAY", m_display}}),
+                   "", "/dev/null", m_folder + "/wmctrl.err");
+  int status = 0;
+  EXPECT_TRUE(WaitPid(pid, 30s, &status) && ExitCode(status) == 0) << "wmctrl failed";
 }
 
 void RigTest::Wheel(int x, int y, int notches, unsigned long xid) {

@@ -116,6 +116,10 @@ class RigTest : public ::testing::Test {
   // A minimal window manager (evilwm) on the rig's X server, for what only a window
   // manager does (full screen on request); call before Start. Skips without evilwm.
   void StartWindowManager();
+  // Openbox (a reparenting window manager: title bars, _NET_FRAME_EXTENTS) on the rig's X
+  // server with a configuration of the run folder's own; call before Start. Skips without
+  // openbox.
+  void StartOpenbox();
   bool IsRunning();
   // Waits up to timeout for the program's end; its exit status, or INT_MIN on timeout.
   int WaitForExit(std::chrono::milliseconds timeout);
@@ -201,6 +205,9 @@ class RigTest : public ::testing::Test {
   void WaitPasses(unsigned long n, const char* what);
   // Wheel notches at (x, y): positive up, negative down.
   void Wheel(int x, int y, int notches, unsigned long xid = 0);
+  // Moves the main window by (dx, dy) as a user's tool does: wmctrl's move of the frame under
+  // openbox, xdotool's move of the window elsewhere (evilwm places the window itself there).
+  void MoveWindowBy(int dx, int dy);
   // What the window manager sends when the user clicks a window's close box.
   void CloseWindow(unsigned long xid = 0);
   // The xdotool words that move the pointer to (x, y) of window xid (0: main) and wait until
@@ -255,6 +262,8 @@ class RigTest : public ::testing::Test {
   std::string m_display;
   pid_t m_xvfb = -1;
   pid_t m_wm = -1;
+  std::string m_wmName;  // the window manager started ("evilwm", "openbox"), empty: none
+  void WaitForWindowManager();
   pid_t m_program = -1;
   int m_nExit = 0;
   bool m_bExited = false;

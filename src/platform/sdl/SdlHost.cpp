@@ -2,10 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xutil.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -116,6 +120,33 @@ bool OpenDisplay() {
   return false;
 }
 
+// Gives a fixed-size window another size. SDL's X11 resize of such a window also moves it
+// to its own idea of the place less the frame extents, which a window manager that takes a
+// request for the window's place (not its frame's) answers with a shift by the frame: here,
+// on X, the size hints and the size change and the place is left alone.
+void ResizeFixedWindow(SDL_Window* pWindow, int cx, int cy) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(pWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Display* dpy = info.info.x11.display;
+    if (XSizeHints* pHints = XAllocSizeHints()) {
+      long supplied = 0;
+      XGetWMNormalHints(dpy, info.info.x11.window, pHints, &supplied);
+      pHints->flags |= PMinSize | PMaxSize;
+      pHints->min_width = pHints->max_width = cx;
+      pHints->min_height = pHints->max_height = cy;
+      XSetWMNormalHints(dpy, info.info.x11.window, pHints);
+      XFree(pHints);
+      XResizeWindow(dpy, info.info.x11.window, static_cast<unsigned>(cx), static_cast<unsigned>(cy));
+      XFlush(dpy);
+      return;
+    }
+  }
+#endif
+  SDL_SetWindowSize(pWindow, cx, cy);
+}
+
 }  // namespace
 
 struct CSdlHost::Impl {
@@ -158,12 +189,17 @@ struct CSdlHost::Impl {
   BOOL bFullPainted = FALSE;
   RECT rcApplied = {};
   BOOL bFullApplied = FALSE;
-  // Back from full screen, a window manager may put the window elsewhere than asked (its
-  // frame placed where the window was asked to go, or a place of its own): the window is
-  // moved again by the difference, a few times at most, until it stands where it was.
+  // A move of the window asked for and not answered yet. A window manager may put the
+  // window elsewhere than asked (its frame where the window was asked to go, or a place of
+  // its own): each answer elsewhere is corrected by the difference, a few times at most.
+  // A move that is no answer (the window was where it stood when asked, or no move is
+  // pending) is the user's, and the frame follows it.
   static constexpr int PLACE_TRIES = 4;
+  static constexpr Uint32 PLACE_ANSWER_MS = 2000;  // a request unanswered this long was refused
+  BOOL bPlacing = FALSE;
   int nPlaceTries = 0;
-  SDL_Point ptWanted = {}, ptRequested = {};
+  Uint32 nPlaceAsked = 0;  // SDL_GetTicks of the last request
+  SDL_Point ptWanted = {}, ptRequested = {}, ptFrom = {};
   HCURSOR hCursorApplied = GetArrowCursor();
   BOOL bRelativeApplied = FALSE;
   std::string strScreenshot;
@@ -177,6 +213,9 @@ struct CSdlHost::Impl {
   void OnEvent(CFrameWnd* pFrame, const SDL_Event& e);
   BOOL OnWindowEvent(CFrameWnd* pFrame, const SDL_WindowEvent& w);
   void OnWindowMoved(CFrameWnd* pFrame, int x, int y);
+  void RequestPlace(SDL_Point pt, SDL_Point ptNow);
+  void CheckPlace(CFrameWnd* pFrame);
+  void FollowWindow(CFrameWnd* pFrame, int x, int y);
   BOOL OnMouseMotion(CFrameWnd* pFrame, const SDL_MouseMotionEvent& m);
   BOOL OnMouseButton(CFrameWnd* pFrame, const SDL_MouseButtonEvent& b);
   void OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k);
@@ -408,17 +447,22 @@ void CSdlHost::Impl::ApplyWindow(CFrameWnd* pFrame) {
     SDL_SetWindowFullscreen(pWindow, bFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     bFullApplied = bFull;
     rcApplied = {};
-    nPlaceTries = bFull ? 0 : PLACE_TRIES;
+    bPlacing = FALSE;
   }
   RECT rc;
   pFrame->GetWindowRect(&rc);
   if (!bFull && (rc.left != rcApplied.left || rc.top != rcApplied.top || rc.right != rcApplied.right ||
                  rc.bottom != rcApplied.bottom)) {
-    SDL_SetWindowSize(pWindow, rc.right - rc.left, rc.bottom - rc.top);
-    SDL_SetWindowPosition(pWindow, rc.left, rc.top);
+    ResizeFixedWindow(pWindow, static_cast<int>(rc.right - rc.left), static_cast<int>(rc.bottom - rc.top));
+    // A window already in its place is not moved: a window manager that takes the request
+    // for its frame's place (or the window's) would shift it by the frame.
+    SDL_Point ptNow = {INT_MIN, INT_MIN};
+    ScreenOrigin(&ptNow.x, &ptNow.y);
+    const SDL_Point pt = {static_cast<int>(rc.left), static_cast<int>(rc.top)};
+    if (bPlacing || pt.x != ptNow.x || pt.y != ptNow.y) RequestPlace(pt, ptNow);
     rcApplied = rc;
-    ptWanted = ptRequested = {static_cast<int>(rc.left), static_cast<int>(rc.top)};
   }
+  if (bPlacing) CheckPlace(pFrame);
   // The cursor is hidden while none is set (mouse capture).
   const HCURSOR hCursor = GetCursor();
   if (hCursor != hCursorApplied) {
@@ -492,7 +536,8 @@ void CSdlHost::Impl::Wait(CFrameWnd* pFrame) {
   // before looking, so that what comes while the loop sleeps pushes a new one.
   bWakePending.store(false);
   if (NeedsFrame(pFrame) || CMessageQueue::Ui().Size()) return;
-  const DWORD dwTimer = GetTimerWait();
+  DWORD dwTimer = GetTimerWait();
+  if (bPlacing) dwTimer = std::min<DWORD>(dwTimer, 10);  // the answer may come as no event
   if (dwTimer == 0) return;
   SDL_Event e;
   if (SdlXConnection::IsLost()) return;
@@ -605,25 +650,60 @@ BOOL CSdlHost::Impl::OnWindowEvent(CFrameWnd* pFrame, const SDL_WindowEvent& w) 
 
 // The window moved to (x, y) in SDL's coordinates.
 void CSdlHost::Impl::OnWindowMoved(CFrameWnd* pFrame, int x, int y) {
-  ScreenOrigin(&x, &y);
-  if (!bFullApplied && nPlaceTries > 0) {
-    if (x == ptWanted.x && y == ptWanted.y) {
-      nPlaceTries = 0;
-    } else {
-      --nPlaceTries;
-      ptRequested.x += ptWanted.x - x;
-      ptRequested.y += ptWanted.y - y;
-      SDL_SetWindowPosition(pWindow, ptRequested.x, ptRequested.y);
-      return;  // the frame keeps the place it asked for
-    }
+  if (bFullApplied) return;
+  if (bPlacing) {
+    CheckPlace(pFrame);
+    return;
   }
-  if (!bFullApplied) {
-    RECT rc;
-    pFrame->GetWindowRect(&rc);
-    if (rc.left != x || rc.top != y) {
-      pFrame->SetWindowPos(x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-      pFrame->GetWindowRect(&rcApplied);
-    }
+  ScreenOrigin(&x, &y);
+  FollowWindow(pFrame, x, y);
+}
+
+// Asks for the window's top-left at pt; ptNow is where it stands (INT_MIN: unknown).
+void CSdlHost::Impl::RequestPlace(SDL_Point pt, SDL_Point ptNow) {
+  ptWanted = ptRequested = pt;
+  ptFrom = ptNow;
+  nPlaceTries = PLACE_TRIES;
+  nPlaceAsked = SDL_GetTicks();
+  bPlacing = TRUE;
+  SDL_SetWindowPosition(pWindow, pt.x, pt.y);
+}
+
+// Where the window stands against the pending request: in place, not answered yet, or
+// answered elsewhere (corrected while tries remain; then the frame takes that place).
+void CSdlHost::Impl::CheckPlace(CFrameWnd* pFrame) {
+  SDL_Point pt = {INT_MIN, INT_MIN};
+  ScreenOrigin(&pt.x, &pt.y);
+  if (pt.x == INT_MIN) {  // no X server to ask
+    bPlacing = FALSE;
+    return;
+  }
+  if (pt.x == ptWanted.x && pt.y == ptWanted.y) {
+    bPlacing = FALSE;
+    return;
+  }
+  if (pt.x == ptFrom.x && pt.y == ptFrom.y) {
+    if (!SDL_TICKS_PASSED(SDL_GetTicks(), nPlaceAsked + PLACE_ANSWER_MS)) return;
+  } else if (nPlaceTries > 0) {
+    --nPlaceTries;
+    ptRequested.x += ptWanted.x - pt.x;
+    ptRequested.y += ptWanted.y - pt.y;
+    ptFrom = pt;
+    nPlaceAsked = SDL_GetTicks();
+    SDL_SetWindowPosition(pWindow, ptRequested.x, ptRequested.y);
+    return;
+  }
+  bPlacing = FALSE;
+  FollowWindow(pFrame, pt.x, pt.y);
+}
+
+// The frame takes the window's place (x, y) on the screen.
+void CSdlHost::Impl::FollowWindow(CFrameWnd* pFrame, int x, int y) {
+  RECT rc;
+  pFrame->GetWindowRect(&rc);
+  if (rc.left != x || rc.top != y) {
+    pFrame->SetWindowPos(x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    pFrame->GetWindowRect(&rcApplied);
   }
 }
 

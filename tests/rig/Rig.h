@@ -159,6 +159,10 @@ class RigTest : public ::testing::Test {
   // The monitor type the program shows ("monitor" request: 0 colour ... 3 green), -1 when
   // unreadable.
   int MonitorType();
+  // The nanoseconds the program's thread whose name begins with name ("AppleThread": the
+  // machine's) has run or waited on a run queue (the kernel's scheduler statistics): over a
+  // while, how much of the processor it wanted. -1 when unreadable.
+  long long ThreadDemandNs(const std::string& name);
   // The main window's X id as found at Start (no request: usable while the loop is busy).
   unsigned long MainWindowId() const { return m_mainXid; }
   // Polls pred every 10 ms until it holds or timeout passes (stretched under a sanitizer:

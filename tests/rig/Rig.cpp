@@ -404,6 +404,18 @@ bool RigTest::Connect() {
 }
 
 std::string RigTest::Request(const std::string& request) {
+  // "err timeout": no pass of the program's took the request within the module's five
+  // seconds, and it was not carried out; a slowed program's pass (a dialog opening under a
+  // sanitizer on a loaded host) can take longer. Asked again until the rig's own bound.
+  const auto end = Clock::now() + kReplyTimeout;
+  std::string reply;
+  do {
+    reply = RequestOnce(request);
+  } while (reply == "err timeout" && Clock::now() < end);
+  return reply;
+}
+
+std::string RigTest::RequestOnce(const std::string& request) {
   if (m_sock < 0 && !Connect()) return "err not connected";
   const std::string line = request + "\n";
   if (::send(m_sock, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))

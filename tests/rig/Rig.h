@@ -245,6 +245,8 @@ class RigTest : public ::testing::Test {
  private:
   void Spawn(const std::map<std::string, std::string>& env);
   bool Connect();
+  // One request, one reply (Request asks again after "err timeout").
+  std::string RequestOnce(const std::string& request);
   void StopProgram();
   void StopXServer();
 

@@ -30,7 +30,9 @@ class QuitRigTest : public RigTest {
   }
   std::string StatusFile() const { return Folder() + "/status.dat"; }
   void ExpectStoredAndEnded() {
-    EXPECT_EQ(WaitForExit(3s), 0) << ProgramErrors();
+    // Ended by the quit, before the 10 s a window waits after a quit request had run out
+    // (a slowed build on a loaded host took over 3 s to store and end).
+    EXPECT_EQ(WaitForExit(9s), 0) << ProgramErrors();
     std::error_code ec;
     EXPECT_GT(std::filesystem::file_size(StatusFile(), ec), 131072u) << "status.dat not stored";
   }

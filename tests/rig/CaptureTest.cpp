@@ -41,7 +41,7 @@ class RigCaptureTest : public RigTest {
   }
   void ClickInPicture() {
     const RigWindow w = Window();
-    Click(w.picX + w.picCx / 2, w.picY + w.picCy / 2);
+    ClickHeld(w.picX + w.picCx / 2, w.picY + w.picCy / 2);
   }
   void LeftCtrlLeftAlt() {
     Xdotool({"keydown", "Control_L", "keydown", "Alt_L", "sleep", "0.06", "keyup", "Alt_L", "keyup",

@@ -41,7 +41,7 @@ TEST_F(RigTest, FirstRunPowerOnTypeAndBootTheDemoAsTheScreenSays) {
 
   // A click in the screen gives the keyboard back to the //e; Esc boots slot 6.
   const RigWindow w = Window();
-  Click(w.picX + w.picCx / 2, w.picY + w.picCy / 2);
+  ClickHeld(w.picX + w.picCx / 2, w.picY + w.picCy / 2);
   ASSERT_TRUE(WaitFor([&] { return Query("capture").rfind('1', 0) == 0; }, 10s)) << "no keyboard capture";
   Key("Escape");
   ASSERT_TRUE(WaitFor([&] { return TextRow(21).find("BRIMWICK DEMO DISK") != std::string::npos; }, 20s))

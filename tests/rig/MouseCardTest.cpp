@@ -149,7 +149,7 @@ TEST_F(RigMouseCardTest, HostMouseMovesTheCardsMouseButtonsMiddleButtonEndsCaptu
   // A click in the picture captures the mouse (with the keyboard).
   Focus();
   const RigWindow w = Window();
-  Click(w.picX + w.picCx / 2, w.picY + w.picCy / 2);
+  ClickHeld(w.picX + w.picCx / 2, w.picY + w.picCy / 2);
   ASSERT_TRUE(WaitFor([&] { return Query("capture") == "1 1"; }, 10s)) << "capture " << Query("capture");
   // Off the clamp at 0, then a move of 150 x 90 host units: 50 x 30 card units.
   MoveBy(30, 30);

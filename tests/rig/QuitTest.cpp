@@ -30,7 +30,9 @@ class QuitRigTest : public RigTest {
   }
   std::string StatusFile() const { return Folder() + "/status.dat"; }
   void ExpectStoredAndEnded() {
-    EXPECT_EQ(WaitForExit(3s), 0) << ProgramErrors();
+    // Ended by the quit, before the 10 s a window waits after a quit request had run out
+    // (a slowed build on a loaded host took over 3 s to store and end).
+    EXPECT_EQ(WaitForExit(9s), 0) << ProgramErrors();
     EXPECT_TRUE(StatusStored());
   }
   // status.dat is there and holds a machine's record (file_size gives -1 for no file).

@@ -42,7 +42,7 @@ TEST_F(RigRestoreTest, TypedTextIsBackOnTheScreenAfterAQuitAndTheMachineStillEch
   // The user clicks into the picture and types on.
   Focus();
   const RigWindow w = Window();
-  Click(w.picX + w.picCx / 2, w.picY + w.picCy / 2);
+  ClickHeld(w.picX + w.picCx / 2, w.picY + w.picCy / 2);
   ASSERT_TRUE(WaitFor([&] { return Query("capture").rfind('1', 0) == 0; }, 10s)) << "no keyboard capture";
   Type("x", 30, 30);
   EXPECT_TRUE(WaitForEcho("HELLOX"));

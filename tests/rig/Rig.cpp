@@ -150,7 +150,7 @@ void RigTest::SetUp() {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   m_xvfb = SpawnProcess({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                         "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                         "1280x1024x24", "-nolisten", "tcp", "-noreset", "-r"},
                         Environment({}), m_folder, "/dev/null", m_folder + "/xvfb.log", fds[1]);
   ::close(fds[1]);
   std::string number;
@@ -174,6 +174,11 @@ void RigTest::SetUp() {
   ASSERT_NE(dpy, nullptr) << "cannot open " << m_display;
   XSetErrorHandler(IgnoreXErrors);
   m_pDisplay = dpy;
+  // The server's auto-repeat is off ("-r"): a release that reaches it late on a loaded host
+  // never types its key twice. The program repeats the //e's keys itself.
+  XKeyboardState keyboard{};
+  XGetKeyboardControl(dpy, &keyboard);
+  ASSERT_EQ(keyboard.global_auto_repeat, AutoRepeatModeOff) << "the X server repeats held keys";
 }
 
 void RigTest::TearDown() {
@@ -445,6 +450,18 @@ bool RigTest::Connect() {
 }
 
 std::string RigTest::Request(const std::string& request) {
+  // "err timeout": no pass of the program's took the request within the module's five
+  // seconds, and it was not carried out; a slowed program's pass (a dialog opening under a
+  // sanitizer on a loaded host) can take longer. Asked again until the rig's own bound.
+  const auto end = Clock::now() + kReplyTimeout;
+  std::string reply;
+  do {
+    reply = RequestOnce(request);
+  } while (reply == "err timeout" && Clock::now() < end);
+  return reply;
+}
+
+std::string RigTest::RequestOnce(const std::string& request) {
   if (m_sock < 0 && !Connect()) return "err not connected";
   const std::string line = request + "\n";
   if (::send(m_sock, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
@@ -521,6 +538,21 @@ RigWindow RigTest::Window() {
 bool RigTest::MachineRuns(std::chrono::milliseconds timeout) {
   const unsigned long long start = std::stoull("0" + Query("cycles"));
   return WaitFor([&] { return std::stoull("0" + Query("cycles")) > start; }, timeout);
+}
+
+long long RigTest::ThreadDemandNs(const std::string& name) {
+  if (m_program <= 0 || m_bExited) return -1;
+  std::error_code ec;
+  const std::string tasks = "/proc/" + std::to_string(m_program) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    if (ReadFile(task.path().string() + "/comm").rfind(name, 0) != 0) continue;
+    // "<ns on a processor> <ns waiting on a run queue> <time slices>"
+    std::istringstream in(ReadFile(task.path().string() + "/schedstat"));
+    long long run = -1, wait = -1;
+    in >> run >> wait;
+    return run < 0 || wait < 0 ? -1 : run + wait;
+  }
+  return -1;
 }
 
 int RigTest::MonitorType() {

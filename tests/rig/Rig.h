@@ -166,6 +166,10 @@ class RigTest : public ::testing::Test {
   // The monitor type the program shows ("monitor" request: 0 colour ... 3 green), -1 when
   // unreadable.
   int MonitorType();
+  // The nanoseconds the program's thread whose name begins with name ("AppleThread": the
+  // machine's) has run or waited on a run queue (the kernel's scheduler statistics): over a
+  // while, how much of the processor it wanted. -1 when unreadable.
+  long long ThreadDemandNs(const std::string& name);
   // The main window's X id as found at Start (no request: usable while the loop is busy).
   unsigned long MainWindowId() const { return m_mainXid; }
   // Polls pred every 10 ms until it holds or timeout passes (stretched under a sanitizer:
@@ -254,6 +258,8 @@ class RigTest : public ::testing::Test {
  private:
   void Spawn(const std::map<std::string, std::string>& env);
   bool Connect();
+  // One request, one reply (Request asks again after "err timeout").
+  std::string RequestOnce(const std::string& request);
   void StopProgram();
   void StopXServer();
 

@@ -15,6 +15,10 @@
 
 namespace {
 
+// Expected texts searched whole, each painted; a longer list only for the texts the
+// program's model held.
+constexpr std::size_t kWholeSearch = 16;
+
 // A light pair as the DiskLedState that shows it.
 int GroupState(int first, int second) {
   if (first) return 1 | (second ? 2 : 0) | (first == 2 ? 4 : 0);
@@ -95,6 +99,8 @@ std::vector<std::string> RigBar::Rates(double lo, double hi, const char* unit) {
   std::string why;
   // Each pane's expected pictures, painted once (the width does not change).
   std::map<std::pair<int, std::string>, std::vector<uint32_t>> painted;
+  // The texts the program's model held for each pane during this call.
+  std::vector<std::string> held[4];
   int cxPainted = 0;
   Clock::time_point shotTime;
   do {
@@ -109,10 +115,15 @@ std::vector<std::string> RigBar::Rates(double lo, double hi, const char* unit) {
     ExpectedBar bar(shot.cx);
     bar.SetLeds(expected.leds);
     why.clear();
-    // The texts the program means to show go first in the search, so that a pane with many
-    // possible texts (the rates) costs one painting, not thousands, on a slow build; the
+    // The texts the program means to show (now or earlier in this call: the screen may lag
+    // its model by a pass) go first in the search, so that a pane with many possible texts
+    // (the rates) costs a painting or two, not thousands: a slowed build painting all ten
+    // thousand frame rates spent minutes on one look. A short list is searched whole; the
     // pixels alone decide.
     const RigStatus model = Status();
+    for (std::size_t i = 0; i < 4 && i < model.panes.size(); ++i)
+      if (std::find(held[i].begin(), held[i].end(), model.panes[i]) == held[i].end())
+        held[i].push_back(model.panes[i]);
     const RECT rcDisk = bar.Pane(CAppleStatusBar::DISK_PANE);
     if (PaneOf(shot, cyBar, rcDisk) != PaneOf(bar.Picture(), cyBar, rcDisk)) why = "the disk lights differ; ";
     for (int i = 0; i < 4; ++i) {
@@ -125,7 +136,11 @@ std::vector<std::string> RigBar::Rates(double lo, double hi, const char* unit) {
           std::find(expected.texts[i].begin(), expected.texts[i].end(), model.panes[i]) !=
               expected.texts[i].end())
         order.push_back(model.panes[i]);
-      order.insert(order.end(), expected.texts[i].begin(), expected.texts[i].end());
+      for (auto it = held[i].rbegin(); it != held[i].rend(); ++it)
+        if (std::find(expected.texts[i].begin(), expected.texts[i].end(), *it) != expected.texts[i].end())
+          order.push_back(*it);
+      if (expected.texts[i].size() <= kWholeSearch)
+        order.insert(order.end(), expected.texts[i].begin(), expected.texts[i].end());
       for (const std::string& text : order) {
         auto it = painted.find({i, text});
         if (it == painted.end()) {

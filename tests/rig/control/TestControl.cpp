@@ -196,7 +196,12 @@ std::string CTestControl::AnswerSnapshot(const std::vector<std::string>& w, bool
   if (c == "ping") return "ok";
   if (c == "passes") return "ok " + std::to_string(m_nPasses.load());
   if (c == "state") return "ok " + std::to_string(m_nState.load());
-  if (c == "mhz") return "ok " + std::to_string(m_dMHz.load());
+  if (c == "mhz") {
+    // Every digit: the rig formats it as the status bar does.
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "ok %.17g", m_dMHz.load());
+    return buf;
+  }
   if (c == "fps") return "ok " + std::to_string(m_dFps.load());
   if (c == "presents") return "ok " + std::to_string(m_nPresents.load());
   if (c == "latch") return "ok " + Hex(static_cast<unsigned>(m_nLatch.load()));

@@ -36,8 +36,9 @@ constexpr int kTracks = 35;
 class CFaultyIo : public IDiskFileIo {
  public:
   ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
-    if (m_nError || (m_nLimit >= 0 && nOffset + static_cast<off_t>(nCount) > m_nLimit)) {
-      errno = m_nError ? m_nError : EFBIG;
+    const int nError = m_nError.load();
+    if (nError || (m_nLimit >= 0 && nOffset + static_cast<off_t>(nCount) > m_nLimit)) {
+      errno = nError ? nError : EFBIG;
       return -1;
     }
     return ::pwrite(fd, pBuf, nCount, nOffset);

@@ -67,19 +67,17 @@ inline std::vector<BYTE> AAWaitLoop() { return {0xBD, 0x8C, 0xC0, 0x10, 0xFB, 0x
 
 // The host's file I/O with failures on demand: every write fails with m_nError while it is
 // not 0, writes that would reach past m_nLimit fail with EFBIG (a file-size limit), and
-// syncs fail with m_nSyncError while it is not 0. m_nWriteFailures and m_nSyncFailures
-// bound how many failures come (counted down by each; -1: no bound). With m_bLoseOnFailure
-// a failed sync also takes back the writes made since the last good one, as a failed sync
-// can leave them out of the host's cache. Syncs run on the image's sync thread: the fields
-// they read and count are atomic, and the tests change them while no sync runs.
+// syncs fail with m_nSyncError while it is not 0, as many times as m_nSyncFailures says
+// (counted down by each; -1: no bound). With m_bLoseOnFailure a failed sync also takes back
+// the writes made since the last good one, as a failed sync can leave them out of the
+// host's cache. Syncs run on the image's sync thread: the fields they read and count are
+// atomic, and the tests change them while no sync runs.
 class CFaultyFileIo : public IDiskFileIo {
  public:
   ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
     ++m_nWrites;
-    if ((m_nError && m_nWriteFailures != 0) ||
-        (m_nLimit >= 0 && nOffset + static_cast<off_t>(nCount) > m_nLimit)) {
+    if (m_nError || (m_nLimit >= 0 && nOffset + static_cast<off_t>(nCount) > m_nLimit)) {
       errno = m_nError ? m_nError : EFBIG;
-      if (m_nError && m_nWriteFailures > 0) --m_nWriteFailures;
       return -1;
     }
     if (m_bLoseOnFailure) {
@@ -108,7 +106,6 @@ class CFaultyFileIo : public IDiskFileIo {
   }
 
   int m_nError = 0;
-  int m_nWriteFailures = -1;
   long long m_nLimit = -1;
   std::atomic<int> m_nSyncError{0};
   std::atomic<int> m_nSyncFailures{-1};

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -35,15 +36,20 @@ constexpr int kTracks = 35;
 class CFaultyIo : public IDiskFileIo {
  public:
   ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
-    if (m_nError || (m_nLimit >= 0 && nOffset + static_cast<off_t>(nCount) > m_nLimit)) {
-      errno = m_nError ? m_nError : EFBIG;
+    const int nError = m_nError.load();
+    if (nError || (m_nLimit >= 0 && nOffset + static_cast<off_t>(nCount) > m_nLimit)) {
+      errno = nError ? nError : EFBIG;
       return -1;
     }
     return ::pwrite(fd, pBuf, nCount, nOffset);
   }
-  // Syncs fail with the writes and are not made otherwise: the files are thrown away.
-  int Sync(int) override { return m_nError ? (errno = m_nError, -1) : 0; }
-  int m_nError = 0;
+  // Syncs fail with the writes and are not made otherwise: the files are thrown away. They
+  // run on the image's sync thread, hence the atomic.
+  int Sync(int) override {
+    const int nError = m_nError.load();
+    return nError ? (errno = nError, -1) : 0;
+  }
+  std::atomic<int> m_nError{0};
   long long m_nLimit = -1;
 };
 

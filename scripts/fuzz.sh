@@ -20,7 +20,7 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr 
 platform=(src/platform/Archive.cpp src/platform/File.cpp src/platform/String.cpp src/platform/Object.cpp)
 disk=(src/cards/DiskImage.cpp src/cards/DiskImageDos.cpp src/cards/DiskImagePo.cpp
       src/cards/DiskImageNib.cpp src/cards/DiskDrive.cpp src/cards/HDDImage.cpp src/cards/DiskFileIo.cpp
-      src/core/MachineServices.cpp fuzz/NoMachine.cpp)
+      src/cards/DiskSyncer.cpp src/core/MachineServices.cpp fuzz/NoMachine.cpp)
 
 build() {  # name source
   echo "== build $1"

@@ -18,11 +18,12 @@
 // IsWriteProtected, m_bEnhanced) on the user-interface thread; m_lock serialises them.
 // Time, the program counter and the code bytes come from the machine (MachineServices()).
 //
-// Written tracks reach the file, synced, at the latest when the motor stops (the card's
-// motor-off switch, the end of its spin-down, a drive change or a reset, and so power-off);
-// an eject closes and syncs the image. The card pairs its two drives (SetPeer), and a drive refuses the image
-// file the other drive holds (same device and inode), since each would keep its own copy of the track under
-// the head.
+// Written tracks reach the file at the latest when the motor stops (the card's motor-off
+// switch, the end of its spin-down, a drive change or a reset, and so power-off), and the
+// image's sync is asked for then; it runs behind, so nothing here waits for the disk. An
+// eject closes the image and waits for its sync. The card pairs its two drives (SetPeer),
+// and a drive refuses the image file the other drive holds (same device and inode), since
+// each would keep its own copy of the track under the head.
 #pragma once
 
 #include <atomic>
@@ -68,10 +69,10 @@ class CDiskDrive : public CObject {
   BOOL IsEnhancedReady();
   BOOL IsWriteMode() const { return (m_wFlags & DRIVE_WRITE) != 0; }
   BOOL IsWriteProtected();
-  // Stopping the motor writes the changed tracks to the file and syncs it.
+  // Stopping the motor writes the changed tracks to the file and asks for its sync.
   void SetMotor(BOOL bOn);
-  // Writes the changed tracks to the file, with bSync also syncing it; TRUE when all is
-  // written (or nothing is inserted).
+  // Writes the changed tracks to the file, with bSync also asking for its sync (not
+  // awaited); TRUE when all is written (or nothing is inserted).
   BOOL Flush(BOOL bSync);
   // TRUE when the inserted image is the file nDev / nIno.
   BOOL HoldsFile(dev_t nDev, ino_t nIno);

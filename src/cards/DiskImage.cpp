@@ -75,7 +75,12 @@ CDiskImage::~CDiskImage() { CloseFile(); }
 
 void CDiskImage::SetErrorProc(IMAGEERRORPROC pfn) { g_pfnImageError = pfn ? pfn : ReportToStderr; }
 
-void CDiskImage::SetFileIo(IDiskFileIo* pIo) { m_pIo = pIo; }
+void CDiskImage::SetFileIo(IDiskFileIo* pIo) {
+  m_syncer.Wait();  // a running sync uses the former io
+  m_pIo = pIo;
+}
+
+IDiskFileIo& CDiskImage::Io() const { return m_pIo ? *m_pIo : IDiskFileIo::System(); }
 
 BOOL CDiskImage::GetFileId(dev_t& nDev, ino_t& nIno) const {
   struct stat st;
@@ -86,12 +91,16 @@ BOOL CDiskImage::GetFileId(dev_t& nDev, ino_t& nIno) const {
 }
 
 void CDiskImage::Report(int nKind, int nError) {
-  if (nKind == IMAGE_WRITE_FAILED) {
-    // Once per cause until the image recovers.
-    if (nError == m_nReportedError) return;
-    m_nReportedError = nError;
-  }
+  // Once per cause until everything written is synced again.
+  if (nKind == IMAGE_WRITE_FAILED && m_nReportedError.exchange(nError) == nError) return;
   g_pfnImageError.load()(m_strPath, nKind, nError);
+}
+
+// The sync thread: the path stays as it is while a sync may run (Close waits for it).
+void CDiskImage::OnSyncFailed(void* pContext, int nError) {
+  auto* pImage = static_cast<CDiskImage*>(pContext);
+  ++pImage->m_nWriteErrors;
+  pImage->Report(IMAGE_WRITE_FAILED, nError);
 }
 
 int CDiskImage::Open(const char* pszPath) {
@@ -131,18 +140,22 @@ int CDiskImage::Open(const char* pszPath) {
 
 void CDiskImage::Close() {
   if (!IsOpen()) return;
+  // The last try: a sync that failed (or fails while it is awaited) is made once more.
+  m_syncer.Wait();
   Flush(TRUE);
-  if (!m_held.empty()) {
-    const int nError = m_nReportedError ? m_nReportedError : EIO;
-    m_held.clear();
-    Report(IMAGE_CHANGES_LOST, nError);
+  if (!WaitForSync()) {
+    const int nReported = m_nReportedError.load();
+    Report(IMAGE_CHANGES_LOST, nReported ? nReported : EIO);
   }
   CloseFile();
 }
 
 void CDiskImage::CloseFile() {
+  m_syncer.Stop();
   m_held.clear();
-  m_bUnsynced = false;
+  m_unsynced.clear();
+  m_nWriteGeneration = 0;
+  m_nRequestedGeneration = 0;
   if (m_fd == -1) return;
   ::close(m_fd);
   m_fd = -1;
@@ -150,19 +163,44 @@ void CDiskImage::CloseFile() {
 
 BOOL CDiskImage::Flush(BOOL bSync) {
   if (!IsOpen()) return TRUE;
+  if (DropSynced()) RewriteUnsynced();
   WriteHeld();
   if (m_nFlags & IMAGE_DIRTY) SaveTrack();
-  BOOL bWritten = m_held.empty();
-  if (bSync && m_bUnsynced) {
-    IDiskFileIo& io = m_pIo ? *m_pIo : IDiskFileIo::System();
-    m_bUnsynced = false;
-    if (io.Sync(m_fd) != 0) {
+  if (bSync && m_nWriteGeneration > m_nRequestedGeneration) {
+    // Asked for, not awaited: the sync thread holds no lock the caller takes.
+    m_syncer.Request(m_fd, Io(), m_nWriteGeneration);
+    m_nRequestedGeneration = m_nWriteGeneration;
+  }
+  return m_held.empty();
+}
+
+BOOL CDiskImage::WaitForSync() {
+  m_syncer.Wait();
+  DropSynced();
+  return m_held.empty() && m_unsynced.empty() && !(m_nFlags & IMAGE_DIRTY);
+}
+
+bool CDiskImage::DropSynced() {
+  if (m_unsynced.empty()) return false;
+  bool bBusy = false;
+  const unsigned long long nSynced = m_syncer.GetSynced(bBusy);
+  std::erase_if(m_unsynced, [nSynced](const UnsyncedTrack& u) { return u.nGeneration <= nSynced; });
+  if (m_unsynced.empty() && m_held.empty()) m_nReportedError = 0;
+  return !bBusy && nSynced < m_nRequestedGeneration;
+}
+
+void CDiskImage::RewriteUnsynced() {
+  for (UnsyncedTrack& u : m_unsynced) {
+    // A newer version of the track waits among the held ones.
+    if (std::any_of(m_held.begin(), m_held.end(), [&](const HeldTrack& h) { return h.nOffset == u.nOffset; }))
+      continue;
+    const int nError = WriteFully(u.nOffset, u.bytes.data(), static_cast<long>(u.bytes.size()));
+    if (nError != 0) {
       ++m_nWriteErrors;
-      Report(IMAGE_WRITE_FAILED, errno);
-      bWritten = FALSE;
+      Report(IMAGE_WRITE_FAILED, nError);
+      return;
     }
   }
-  return bWritten;
 }
 
 void CDiskImage::SeekTrack(int nTrack) {
@@ -215,34 +253,36 @@ long CDiskImage::ReadAt(long long nOffset, void* pBuf, long n) const {
     if (r == 0) break;
     nDone += static_cast<long>(r);
   }
-  // Held tracks are what the file would hold had their writes succeeded.
-  for (const HeldTrack& h : m_held) {
-    const long long nStart = std::max(nOffset, h.nOffset);
-    const long long nEnd = std::min(nOffset + n, h.nOffset + static_cast<long long>(h.bytes.size()));
-    if (nStart >= nEnd) continue;
+  // Unsynced and held tracks are what the file would hold had their syncs and writes
+  // succeeded (a failed sync may have lost a write from the cache); held ones are newer.
+  auto overlay = [&](long long nAt, const std::vector<BYTE>& bytes) {
+    const long long nStart = std::max(nOffset, nAt);
+    const long long nEnd = std::min(nOffset + n, nAt + static_cast<long long>(bytes.size()));
+    if (nStart >= nEnd) return;
     if (nEnd - nOffset > nDone) {
       std::memset(p + nDone, 0, static_cast<std::size_t>(nEnd - nOffset - nDone));
       nDone = static_cast<long>(nEnd - nOffset);
     }
-    std::memcpy(p + (nStart - nOffset), h.bytes.data() + (nStart - h.nOffset),
+    std::memcpy(p + (nStart - nOffset), bytes.data() + (nStart - nAt),
                 static_cast<std::size_t>(nEnd - nStart));
-  }
+  };
+  for (const UnsyncedTrack& u : m_unsynced) overlay(u.nOffset, u.bytes);
+  for (const HeldTrack& h : m_held) overlay(h.nOffset, h.bytes);
   return nDone;
 }
 
-int CDiskImage::CheckFileInPlace() const {
-  struct stat stOpen, stPath;
-  if (::fstat(m_fd, &stOpen) != 0) return errno;
-  if (::stat(m_strPath, &stPath) != 0) return ENOENT;
-  if (stOpen.st_dev != stPath.st_dev || stOpen.st_ino != stPath.st_ino) return ESTALE;
-  return stOpen.st_nlink == 0 ? ENOENT : 0;
+int CDiskImage::CheckFileLinked() const {
+  // Asked of the open file, not of its path: a renamed file (or folder) is the same disk.
+  struct stat st;
+  if (::fstat(m_fd, &st) != 0) return errno;
+  return st.st_nlink == 0 ? ENOENT : 0;
 }
 
 int CDiskImage::WriteFully(long long nOffset, const BYTE* p, long n) {
   if (m_fd == -1 || nOffset < 0) return EBADF;
-  // A file deleted or replaced since it was opened takes no write that no one would see.
-  if (const int nGone = CheckFileInPlace()) return nGone;
-  IDiskFileIo& io = m_pIo ? *m_pIo : IDiskFileIo::System();
+  // A file whose last link is gone takes no write that no one would see.
+  if (const int nGone = CheckFileLinked()) return nGone;
+  IDiskFileIo& io = Io();
   long nDone = 0;
   while (nDone < n) {
     ssize_t r =
@@ -251,7 +291,13 @@ int CDiskImage::WriteFully(long long nOffset, const BYTE* p, long n) {
     if (r <= 0) return r < 0 ? errno : ENOSPC;
     nDone += static_cast<long>(r);
   }
-  m_bUnsynced = true;
+  // Kept until a sync covers it (a rewrite of an unsynced track passes its own bytes).
+  ++m_nWriteGeneration;
+  auto it = std::find_if(m_unsynced.begin(), m_unsynced.end(),
+                         [&](const UnsyncedTrack& u) { return u.nOffset == nOffset; });
+  if (it == m_unsynced.end()) it = m_unsynced.insert(m_unsynced.end(), UnsyncedTrack{nOffset, {}, 0});
+  if (it->bytes.data() != p) it->bytes.assign(p, p + n);
+  it->nGeneration = m_nWriteGeneration;
   return 0;
 }
 
@@ -262,7 +308,6 @@ BOOL CDiskImage::WriteAt(long long nOffset, const void* pBuf, long n) {
   const int nError = WriteFully(nOffset, p, n);
   if (nError == 0) {
     if (it != m_held.end()) m_held.erase(it);
-    if (m_held.empty()) m_nReportedError = 0;
     return TRUE;
   }
   ++m_nWriteErrors;
@@ -283,7 +328,6 @@ BOOL CDiskImage::WriteHeld() {
     }
     m_held.erase(m_held.begin());
   }
-  m_nReportedError = 0;
   return TRUE;
 }
 

@@ -10,7 +10,13 @@
 // Driven by the owning CDiskDrive under its lock: Open, SeekTrack on whole-track head
 // positions, GetNibble/SetNibble at the head, Flush when the motor stops. A track is
 // loaded on first use after a track change and written back in place when the head leaves
-// it, at Flush, or on Close, re-open and destruction; Close also syncs the file.
+// it, at Flush, or on Close, re-open and destruction.
+//
+// Syncs run behind (CDiskSyncer): Flush(TRUE) writes the tracks into the file at once and
+// asks the image's sync thread to sync it, without waiting; Close waits for the sync.
+// Every track written since the last good sync is kept (the "unsynced" tracks) until a
+// sync covers it: after a failed sync they are written again and synced at the next
+// Flush, and Close gives them up only after a last try.
 //
 // One holder per file: an image open for writing holds the file's exclusive lock, a
 // read-only one a shared lock, so no other drive, card or program opens it for writing
@@ -24,16 +30,20 @@
 // blank track that is never written back. A track whose write fails is kept in memory as
 // it stood (the "held" tracks): reads of that track see it, every later write-back, track
 // change and Flush tries it again, and Close gives it up only after a last try. Failures
-// go to the error callback once per image and cause (stderr by default), and a Close that
-// had to give up held tracks reports IMAGE_CHANGES_LOST. A file that was deleted or
-// replaced since it was opened is not written: its tracks are held and reported the same
-// way. Writes and syncs go through an IDiskFileIo, the host's unless one is set.
+// of writes and syncs go to the error callback once per cause until everything written is
+// synced again (stderr by default), and a Close that had to give up held or unsynced
+// tracks reports IMAGE_CHANGES_LOST. A file renamed (or moved with its folder) while open
+// is still written; one whose last link is gone (deleted, or replaced under its name) is
+// not: its tracks are held and reported the same way. Writes and syncs go through an
+// IDiskFileIo, the host's unless one is set.
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <vector>
 
+#include "cards/DiskSyncer.h"
 #include "platform/String.h"
 #include "platform/types.h"
 
@@ -73,7 +83,8 @@ enum ImageError {
   IMAGE_CHANGES_LOST = 1,  // the image was closed with changes that could not be written
 };
 
-// Called on the thread that writes (path, ImageError, errno). It must not block.
+// Called on the thread that writes or on the image's sync thread (path, ImageError, errno).
+// It must not block.
 using IMAGEERRORPROC = void (*)(const char* pszPath, int nKind, int nError);
 
 class CDiskImage {
@@ -87,8 +98,9 @@ class CDiskImage {
   // Opens the file read-write, else read-only; returns an OpenResult. A null path leaves
   // the object closed with an empty path (OPEN_OK).
   virtual int Open(const char* pszPath);
-  // Writes a dirty track and the held tracks back, syncs and closes the file; the path and
-  // the flags stay. Held tracks that still cannot be written are reported lost.
+  // Writes a dirty track and the held tracks back, syncs (waiting for it) and closes the
+  // file; the path and the flags stay. Held or unsynced tracks that still cannot be written
+  // and synced are reported lost.
   virtual void Close();
   // Makes nTrack (0-79) the current track, saving a dirty buffer (and the held tracks) first.
   virtual void SeekTrack(int nTrack);
@@ -96,9 +108,13 @@ class CDiskImage {
   // Writes the buffer back and clears IMAGE_DIRTY; FALSE when the write failed (the track
   // is then held and reported).
   virtual BOOL SaveTrack();
-  // Writes a dirty buffer (it stays loaded) and the held tracks; with bSync also syncs the
-  // file. TRUE when everything written is in the file.
+  // Writes a dirty buffer (it stays loaded), the held tracks and, after a failed sync, the
+  // unsynced ones; with bSync also asks for a sync of the file, which runs behind. TRUE when
+  // everything is written into the file (not yet synced, maybe).
   BOOL Flush(BOOL bSync);
+  // Waits for the syncs asked for (their failures reported). TRUE when nothing is held and
+  // every track written is synced.
+  BOOL WaitForSync();
 
   // The nibble at nPos modulo the track length, loading the track first when needed.
   BYTE GetNibble(UINT nPos);
@@ -112,9 +128,11 @@ class CDiskImage {
   DWORD GetFlags() const { return m_nFlags; }
   int GetTrackLength() const { return m_nTrackLength; }
   // Writes that failed since construction.
-  int GetWriteErrors() const { return m_nWriteErrors; }
+  int GetWriteErrors() const { return m_nWriteErrors.load(); }
   // Tracks whose write failed and that are kept until they can be written.
   int GetHeldTracks() const { return static_cast<int>(m_held.size()); }
+  // Tracks written since the last sync that covered them.
+  int GetUnsyncedTracks() const { return static_cast<int>(m_unsynced.size()); }
   // A dirty buffer or held tracks: changes that are not in the file yet.
   BOOL HasUnwrittenChanges() const { return (m_nFlags & IMAGE_DIRTY) || !m_held.empty(); }
   const BYTE* GetTrackBuffer() const { return m_byNibbles; }
@@ -168,7 +186,7 @@ class CDiskImage {
   BYTE m_byNibbles[NIBBLES_PER_TRACK] = {};
   CString m_strPath;  // the whole path (not cut at 260 characters)
   int m_nTrackLength = NIBBLES_PER_TRACK;
-  int m_nWriteErrors = 0;
+  std::atomic<int> m_nWriteErrors{0};  // also counted on the sync thread
 
  private:
   // A track's bytes whose write failed, at their file offset.
@@ -176,17 +194,35 @@ class CDiskImage {
     long long nOffset;
     std::vector<BYTE> bytes;
   };
-  // 0 while the path still names the open file; ENOENT when the file was deleted (or the
-  // path leads nowhere), ESTALE when another file has taken its place.
-  int CheckFileInPlace() const;
-  // All n bytes at offset to the file: 0, or the errno of the failure.
+  // A track written since the last sync that covered it, with the write generation of its
+  // last write.
+  struct UnsyncedTrack {
+    long long nOffset;
+    std::vector<BYTE> bytes;
+    unsigned long long nGeneration;
+  };
+  // 0 while the open file has a name (under any path); ENOENT once its last link is gone,
+  // or the errno of a failed fstat.
+  int CheckFileLinked() const;
+  // All n bytes at offset to the file: 0, or the errno of the failure. A write that
+  // succeeds is kept as unsynced.
   int WriteFully(long long nOffset, const BYTE* p, long n);
   // Tries to write every held track; TRUE when none is left.
   BOOL WriteHeld();
+  // Forgets the unsynced tracks the syncs have covered; TRUE when the last sync asked for
+  // failed (the tracks it should have covered are still unsynced).
+  bool DropSynced();
+  // Writes the unsynced tracks again (a failed sync may have lost them from the cache).
+  void RewriteUnsynced();
+  IDiskFileIo& Io() const;
   void Report(int nKind, int nError);
+  static void OnSyncFailed(void* pContext, int nError);
 
-  std::vector<HeldTrack> m_held;  // tracks whose write failed, by file offset
-  IDiskFileIo* m_pIo = nullptr;   // nullptr: the host's
-  int m_nReportedError = 0;       // errno of the last failure reported, 0 after a recovery
-  bool m_bUnsynced = false;       // written since the last sync
+  std::vector<HeldTrack> m_held;                  // tracks whose write failed, by file offset
+  std::vector<UnsyncedTrack> m_unsynced;          // tracks written and not synced yet
+  IDiskFileIo* m_pIo = nullptr;                   // nullptr: the host's
+  std::atomic<int> m_nReportedError{0};           // errno last reported; 0 once all is synced again
+  unsigned long long m_nWriteGeneration = 0;      // counts the successful writes
+  unsigned long long m_nRequestedGeneration = 0;  // the last generation a sync was asked for
+  CDiskSyncer m_syncer{&CDiskImage::OnSyncFailed, this};
 };

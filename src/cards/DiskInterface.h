@@ -4,7 +4,7 @@
 // I/O window $C080+s*16 .. $C08F+s*16 (slot 6: $C0E0-$C0EF), by the low address nibble:
 //   0-7  phase 0-3 off (even) / on (odd): the selected drive steps
 //   8    motor off: the motor spins down for 1020483 cycles (a read also ends full speed);
-//        the drive's written tracks go to the file and are synced at once
+//        the drive's written tracks go to the file at once, and their sync runs behind
 //   9    motor on
 //   A/B  select drive 1 / drive 2
 //   C/D  Q6 off / on;  E/F  Q7 off / on (a write stores its byte in the data latch)

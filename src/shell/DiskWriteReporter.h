@@ -1,9 +1,9 @@
 // CDiskWriteReporter: tells the user when a disk image could not be written.
 //
-// The image objects report on the thread that writes, as a rule the emulation thread,
-// which must never wait for the user: the report is only queued here and UM_DISKWRITEERROR
-// posted to the main frame. The frame calls ShowReports on the user-interface thread,
-// which puts a line in the status bar and shows one message box per report. The images
+// The image objects report on the thread that writes (as a rule the emulation thread) or
+// on an image's sync thread, neither of which may wait for the user: the report is only
+// queued here and UM_DISKWRITEERROR posted to the main frame. The frame calls ShowReports on the
+// user-interface thread, which puts a line in the status bar and shows one message box per report. The images
 // report each cause once per disk (not once per track or nibble), and a disk closed or
 // ejected with changes that could not be written is reported as lost; a quit closes every
 // disk while the window is still there, so the last losses are shown before the program
@@ -36,9 +36,10 @@ class CDiskWriteReporter {
   void Uninstall();
   // User-interface thread: shows every queued report.
   void ShowReports();
-  // Writes, syncs and ejects the disks of every Disk II card in the slots (the machine
-  // stopped or parked); failures are queued as reports, and so is every change that still
-  // cannot be written, as lost, even when its cause was reported before.
+  // Writes, syncs (waiting for it) and ejects the disks of every Disk II card in the slots
+  // (the machine stopped or parked); failures are queued as reports, and so is every change
+  // that still cannot be written and synced, as lost, even when its cause was reported
+  // before.
   static void CloseDisks(CSlots& slots);
 
  private:

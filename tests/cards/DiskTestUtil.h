@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,7 +67,11 @@ inline std::vector<BYTE> AAWaitLoop() { return {0xBD, 0x8C, 0xC0, 0x10, 0xFB, 0x
 
 // The host's file I/O with failures on demand: every write fails with m_nError while it is
 // not 0, writes that would reach past m_nLimit fail with EFBIG (a file-size limit), and
-// syncs fail with m_nSyncError while it is not 0.
+// syncs fail with m_nSyncError while it is not 0, as many times as m_nSyncFailures says
+// (counted down by each; -1: no bound). With m_bLoseOnFailure a failed sync also takes back
+// the writes made since the last good one, as a failed sync can leave them out of the
+// host's cache. Syncs run on the image's sync thread: the fields they read and count are
+// atomic, and the tests change them while no sync runs.
 class CFaultyFileIo : public IDiskFileIo {
  public:
   ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
@@ -74,22 +80,47 @@ class CFaultyFileIo : public IDiskFileIo {
       errno = m_nError ? m_nError : EFBIG;
       return -1;
     }
+    if (m_bLoseOnFailure) {
+      std::vector<BYTE> old(nCount);
+      const ssize_t n = ::pread(fd, old.data(), nCount, nOffset);
+      old.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_undo.push_back({fd, nOffset, std::move(old)});
+    }
     return ::pwrite(fd, pBuf, nCount, nOffset);
   }
   int Sync(int fd) override {
     ++m_nSyncs;
-    if (m_nSyncError) {
-      errno = m_nSyncError;
+    const int nError = m_nSyncError.load();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (nError && m_nSyncFailures != 0) {
+      if (m_nSyncFailures > 0) --m_nSyncFailures;
+      for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
+        if (it->fd == fd) (void)!::pwrite(fd, it->old.data(), it->old.size(), it->nOffset);
+      m_undo.clear();
+      errno = nError;
       return -1;
     }
+    m_undo.clear();
     return ::fsync(fd);
   }
 
   int m_nError = 0;
   long long m_nLimit = -1;
-  int m_nSyncError = 0;
+  std::atomic<int> m_nSyncError{0};
+  std::atomic<int> m_nSyncFailures{-1};
+  bool m_bLoseOnFailure = false;
   int m_nWrites = 0;
-  int m_nSyncs = 0;
+  std::atomic<int> m_nSyncs{0};
+
+ private:
+  struct Undo {
+    int fd;
+    off_t nOffset;
+    std::vector<BYTE> old;
+  };
+  std::mutex m_mutex;  // guards m_undo
+  std::vector<Undo> m_undo;
 };
 
 // Runs fn where a file with no write permission cannot be opened for writing: as the

@@ -6,7 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -239,8 +246,8 @@ TEST_F(DiskWriteSafetyTest, AWriteSurvivesAKillRightAfterTheMotorOff) {
   EXPECT_EQ(outside.GetImage()->GetNibble(msg[0]), msg[1]);
 }
 
-// The motor-off switch access itself writes and syncs the track; so do a reset and so a
-// power-off, which resets the card.
+// The motor-off switch access itself writes the track and asks for the sync; so do a reset
+// and so a power-off, which resets the card.
 TEST_F(DiskWriteSafetyTest, MotorOffAndResetWriteAndSyncAtOnce) {
   const std::string path = TempPath("motoroff.dsk");
   const std::vector<BYTE> original = RandomSectorImage(30);
@@ -254,8 +261,9 @@ TEST_F(DiskWriteSafetyTest, MotorOffAndResetWriteAndSyncAtOnce) {
   WriteASectorAndStopTheMotor(card, host);
   ASSERT_EQ(card.GetMotorTimer(), MOTOR_ON_CYCLES - 1);  // still spinning down
   EXPECT_EQ(io.m_nWrites, 1);
-  EXPECT_EQ(io.m_nSyncs, 1);
   EXPECT_NE(Track(ReadFile(path), 0, 4096), Track(original, 0, 4096));
+  EXPECT_TRUE(card.GetDrive(0)->GetImage()->WaitForSync());
+  EXPECT_EQ(io.m_nSyncs.load(), 1);
 
   // Written, and the machine reset before the motor was switched off.
   host.m_nCycles = 0;
@@ -263,20 +271,189 @@ TEST_F(DiskWriteSafetyTest, MotorOffAndResetWriteAndSyncAtOnce) {
   card.GetDrive(0)->GetImage()->SetNibble(200, 0xFF);
   card.Reset();
   EXPECT_EQ(io.m_nWrites, 2);
-  EXPECT_EQ(io.m_nSyncs, 2);
+  EXPECT_TRUE(card.GetDrive(0)->GetImage()->WaitForSync());
+  EXPECT_EQ(io.m_nSyncs.load(), 2);
   card.GetDrive(0)->SetFileIo(nullptr);
 }
 
-// An image deleted, or replaced by another file, while it is inserted: the written track
-// goes into no file that no one can see; the failure is reported, and the change is
-// reported lost at the eject. The file now under the path is left as it is.
+// Syncs are held until the test opens the gate (at most 10 s, so that a motor-off that
+// waits for its sync fails the test instead of hanging it).
+class CGatedSyncIo : public CFaultyFileIo {
+ public:
+  int Sync(int fd) override {
+    {
+      std::unique_lock<std::mutex> lock(m_gateMutex);
+      m_gate.wait_for(lock, std::chrono::seconds(10), [this] { return m_bOpen; });
+    }
+    const int r = CFaultyFileIo::Sync(fd);
+    ++m_nEnded;
+    return r;
+  }
+  void OpenGate() {
+    {
+      std::lock_guard<std::mutex> lock(m_gateMutex);
+      m_bOpen = true;
+    }
+    m_gate.notify_all();
+  }
+  std::atomic<int> m_nEnded{0};
+
+ private:
+  std::mutex m_gateMutex;
+  std::condition_variable m_gate;
+  bool m_bOpen = false;
+};
+
+// The machine never waits for the disk: the motor-off switch access returns while the sync
+// it asked for is held, with the track already in the file, and the drive goes on turning,
+// writing and stopping meanwhile; the syncs then cover both writes.
+TEST_F(DiskWriteSafetyTest, TheMotorOffNeverWaitsForTheSync) {
+  const std::string path = TempPath("gated.dsk");
+  const std::vector<BYTE> original = RandomSectorImage(33);
+  WriteFile(path, original);
+  CFakeMachine host;
+  CGatedSyncIo io;
+  CDiskInterface card;
+  card.GetDrive(0)->SetFileIo(&io);
+  ASSERT_EQ(card.GetDrive(0)->OpenImage(path.c_str()), OPEN_OK);
+  card.GetDrive(0)->m_bEnhanced = 0;
+  CDiskImage& image = *card.GetDrive(0)->GetImage();
+  const std::pair<int, BYTE> first = WriteASectorAndStopTheMotor(card, host);
+  EXPECT_EQ(io.m_nEnded.load(), 0);
+  EXPECT_NE(Track(ReadFile(path), 0, 4096), Track(original, 0, 4096));
+
+  const int pos2 = first.first + 20;
+  const BYTE second = OtherNibble(image.GetNibble(pos2));
+  card.ReadIo(0xC0E9);
+  image.SetNibble(pos2, second);
+  card.ReadIo(0xC0E8);
+  EXPECT_EQ(io.m_nEnded.load(), 0);
+
+  io.OpenGate();
+  EXPECT_TRUE(image.WaitForSync());
+  EXPECT_GE(io.m_nEnded.load(), 1);
+  card.GetDrive(0)->Eject();
+  EXPECT_TRUE(g_reports.empty());
+  CDiskDrive outside;
+  ASSERT_EQ(outside.OpenImage(path.c_str()), OPEN_OK);
+  EXPECT_EQ(outside.GetImage()->GetNibble(first.first), first.second);
+  EXPECT_EQ(outside.GetImage()->GetNibble(pos2), second);
+}
+
+// A sync that fails and takes the writes since the last good one out of the cache: it is
+// reported once, however often it is retried; the track stays unsynced and is written and
+// synced again at every motor stop, drive change or eject, and is in the file once the
+// fault ends. Nothing is reported lost.
+TEST_F(DiskWriteSafetyTest, AFailedSyncIsReportedOnceAndRetriedUntilTheTrackIsInTheFile) {
+  struct Case {
+    const char* name;
+    int nError;
+    int nFailures;                               // the first at the motor-off that wrote the track
+    std::function<void(CDiskInterface&)> retry;  // one more chance for the sync
+  };
+  const Case cases[] = {
+      {"motor stop", EIO, 4, [](CDiskInterface& c) { c.ReadIo(0xC0E9), c.ReadIo(0xC0E8); }},
+      {"drive change", ENOSPC, 3, [](CDiskInterface& c) { c.ReadIo(0xC0EB), c.ReadIo(0xC0EA); }},
+      {"eject", EIO, 1, [](CDiskInterface& c) { c.GetDrive(0)->Eject(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_reports.clear();
+    const std::string path = TempPath("unsynced.dsk");
+    const std::vector<BYTE> original = RandomSectorImage(34);
+    WriteFile(path, original);
+    CFakeMachine host;
+    CFaultyFileIo io;
+    io.m_nSyncError = c.nError;
+    io.m_nSyncFailures = c.nFailures;
+    io.m_bLoseOnFailure = true;
+    CDiskInterface card;
+    card.GetDrive(0)->SetFileIo(&io);
+    ASSERT_EQ(card.GetDrive(0)->OpenImage(path.c_str()), OPEN_OK);
+    card.GetDrive(0)->m_bEnhanced = 0;
+    const std::pair<int, BYTE> w = WriteASectorAndStopTheMotor(card, host);
+    EXPECT_FALSE(card.GetDrive(0)->GetImage()->WaitForSync());
+    EXPECT_EQ(ReadFile(path), original);  // the failed sync lost the write
+    for (int i = 1; i < c.nFailures; ++i) {
+      c.retry(card);
+      EXPECT_FALSE(card.GetDrive(0)->GetImage()->WaitForSync());
+    }
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0].kind, IMAGE_WRITE_FAILED);
+    EXPECT_EQ(g_reports[0].error, c.nError);
+    EXPECT_EQ(g_reports[0].path, path);
+
+    c.retry(card);  // the fault has ended
+    if (CDiskImage* pImage = card.GetDrive(0)->GetImage()) {
+      EXPECT_TRUE(pImage->WaitForSync());
+    }
+    EXPECT_EQ(io.m_nSyncs.load(), c.nFailures + 1);
+    const std::vector<BYTE> file = ReadFile(path);
+    EXPECT_NE(Track(file, 0, 4096), Track(original, 0, 4096));
+    EXPECT_EQ(std::vector<BYTE>(file.begin() + 4096, file.end()),
+              std::vector<BYTE>(original.begin() + 4096, original.end()));
+    card.GetDrive(0)->Eject();
+    EXPECT_EQ(g_reports.size(), 1u);
+    CDiskDrive outside;
+    ASSERT_EQ(outside.OpenImage(path.c_str()), OPEN_OK);
+    EXPECT_EQ(outside.GetImage()->GetNibble(w.first), w.second);
+  }
+}
+
+// An image renamed while it is inserted, or moved with its folder, is the same disk: the
+// program's writes land in the file under its new name and nothing is reported. Once its
+// last link is gone, a write is reported as such and the change lost at the eject.
+TEST_F(DiskWriteSafetyTest, ARenamedImageOrFolderIsStillWritten) {
+  const std::string dir = TempPath("renamed_a");
+  const std::string movedDir = TempPath("renamed_b");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::vector<BYTE> original = RandomSectorImage(35);
+  WriteFile(dir + "/disk.dsk", original);
+  CDiskDrive drive;
+  ASSERT_EQ(drive.OpenImage((dir + "/disk.dsk").c_str()), OPEN_OK);
+  CDiskImage& image = *drive.GetImage();
+  const int pos = DataNibblePos(image);
+  auto writeAndStop = [&](int nPos) {
+    const BYTE b = OtherNibble(image.GetNibble(nPos));
+    drive.SetMotor(TRUE);
+    image.SetNibble(nPos, b);
+    drive.SetMotor(FALSE);
+  };
+
+  ASSERT_EQ(::rename((dir + "/disk.dsk").c_str(), (dir + "/renamed.dsk").c_str()), 0);
+  writeAndStop(pos);
+  EXPECT_TRUE(image.WaitForSync());
+  EXPECT_NE(ReadFile(dir + "/renamed.dsk"), original);
+  const std::string moved = movedDir + "/renamed.dsk";
+  ASSERT_EQ(::rename(dir.c_str(), movedDir.c_str()), 0);
+  const std::vector<BYTE> before = ReadFile(moved);
+  writeAndStop(pos + 20);
+  EXPECT_TRUE(image.WaitForSync());
+  EXPECT_NE(ReadFile(moved), before);
+  EXPECT_TRUE(g_reports.empty());
+
+  ASSERT_EQ(::unlink(moved.c_str()), 0);
+  writeAndStop(pos + 40);
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0].kind, IMAGE_WRITE_FAILED);
+  EXPECT_EQ(g_reports[0].error, ENOENT);
+  drive.Eject();
+  ASSERT_EQ(g_reports.size(), 2u);
+  EXPECT_EQ(g_reports[1].kind, IMAGE_CHANGES_LOST);
+  EXPECT_EQ(g_reports[1].path, dir + "/disk.dsk");
+  ::rmdir(movedDir.c_str());
+}
+
+// An image deleted, or replaced by another file, while it is inserted (its last link gone):
+// the written track goes into no file that no one can see; the failure is reported, and
+// the change is reported lost at the eject. The file now under the path is left as it is.
 TEST_F(DiskWriteSafetyTest, AWriteToADeletedOrReplacedImageIsReportedLost) {
   struct Case {
     const char* name;
     bool bReplace;
     int nError;
   };
-  for (const Case& c : {Case{"deleted.dsk", false, ENOENT}, Case{"replaced.dsk", true, ESTALE}}) {
+  for (const Case& c : {Case{"deleted.dsk", false, ENOENT}, Case{"replaced.dsk", true, ENOENT}}) {
     SCOPED_TRACE(c.name);
     g_reports.clear();
     const std::string path = TempPath(c.name);
@@ -314,21 +491,29 @@ TEST_F(DiskWriteSafetyTest, EjectSyncsWhatWasWritten) {
   ASSERT_EQ(drive.OpenImage(path.c_str()), OPEN_OK);
   drive.GetImage()->GetNibble(0);
   drive.Eject();
-  EXPECT_EQ(io.m_nSyncs, 0);
+  EXPECT_EQ(io.m_nSyncs.load(), 0);
 
   ASSERT_EQ(drive.OpenImage(path.c_str()), OPEN_OK);
   drive.GetImage()->SetNibble(9, 0xFF);
   drive.Eject();
   EXPECT_EQ(io.m_nWrites, 1);
-  EXPECT_EQ(io.m_nSyncs, 1);
+  EXPECT_EQ(io.m_nSyncs.load(), 1);
   EXPECT_TRUE(g_reports.empty());
 
+  // A sync that never succeeds: reported when it fails, and the change lost at the eject.
   io.m_nSyncError = EIO;
   ASSERT_EQ(drive.OpenImage(path.c_str()), OPEN_OK);
   drive.GetImage()->SetNibble(9, 0xFF);
-  EXPECT_FALSE(drive.Flush(TRUE));
+  EXPECT_TRUE(drive.Flush(TRUE));  // written; the sync runs behind
+  EXPECT_FALSE(drive.GetImage()->WaitForSync());
   ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0].kind, IMAGE_WRITE_FAILED);
   EXPECT_EQ(g_reports[0].error, EIO);
+  drive.Eject();
+  ASSERT_EQ(g_reports.size(), 2u);
+  EXPECT_EQ(g_reports[1].kind, IMAGE_CHANGES_LOST);
+  EXPECT_EQ(g_reports[1].path, path);
+  EXPECT_EQ(g_reports[1].error, EIO);
 }
 
 // A named pipe, a device or a folder is no image: refused at once ("could not open"),

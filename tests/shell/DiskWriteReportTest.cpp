@@ -74,6 +74,34 @@ TEST_F(DiskWriteReportTest, AFailedWriteIsShownOnceNamingTheFileAndLostChangesAt
   pDrive->SetFileIo(nullptr);
 }
 
+// A sync that keeps failing fails on the image's own thread: it is shown once for a hundred
+// motor stops that each write and retry it, and the change it never took to the disk is
+// shown lost at the eject, naming the image.
+TEST_F(DiskWriteReportTest, AFailingSyncIsShownOnceAndItsLossAtEject) {
+  ASSERT_TRUE(MakeFrame());
+  const std::string path = TempPath("sync_report.dsk");
+  WriteFile(path, RandomSectorImage(5));
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&m_io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  m_io.m_nSyncError = EIO;
+  for (int i = 0; i < 100; ++i) WriteAndStop(pDrive);
+  EXPECT_FALSE(pDrive->GetImage()->WaitForSync());
+  Pump();
+  const std::string cause = std::strerror(EIO);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Could not write to the disk image.\n" + path + "\n" + cause);
+
+  pDrive->Eject();
+  Pump();
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts()[1],
+            "Changes to the disk image could not be written and are lost.\n" + path + "\n" + cause);
+  pDrive->SetFileIo(nullptr);
+  m_io.m_nSyncError = 0;
+}
+
 // A change that still cannot be written when the program ends is shown as lost, naming the
 // image, before the program ends: also when its cause was shown before, and also when the
 // quit comes from a signal (a quit request, then the close).
@@ -124,7 +152,7 @@ TEST_F(DiskWriteReportTest, QuitWritesAndSyncsTheDisks) {
   pDrive->GetImage()->SetNibble(pos, p[pos] == 0x96 ? 0x97 : 0x96);
 
   Frame().SendMessage(WM_CLOSE, 0, 0);
-  EXPECT_GE(m_io.m_nSyncs, 1);
+  EXPECT_GE(m_io.m_nSyncs.load(), 1);
   EXPECT_TRUE(BoxTexts().empty());
   const std::vector<BYTE> now = ReadFile(path);
   ASSERT_EQ(now.size(), original.size());

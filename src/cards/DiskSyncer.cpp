@@ -1,0 +1,85 @@
+#include "cards/DiskSyncer.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "cards/DiskFileIo.h"
+
+CDiskSyncer::~CDiskSyncer() { Stop(); }
+
+int CDiskSyncer::SyncOnce(int fd, IDiskFileIo& io) {
+  int r;
+  do {
+    r = io.Sync(fd);
+  } while (r != 0 && errno == EINTR);
+  return r == 0 ? 0 : (errno ? errno : EIO);
+}
+
+void CDiskSyncer::Request(int fd, IDiskFileIo& io, unsigned long long nGeneration) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (nGeneration <= m_nRequested) return;
+    m_fd = fd;
+    m_pIo = &io;
+    m_nRequested = nGeneration;
+    if (m_thread.joinable()) {
+      m_wake.notify_one();
+      return;
+    }
+  }
+  try {
+    m_thread = std::thread(&CDiskSyncer::Run, this);
+    return;
+  } catch (const std::system_error&) {
+  }
+  // No thread to be had: the sync runs here, as it would there.
+  const int nError = SyncOnce(fd, io);
+  if (nError) m_pfnFail(m_pContext, nError);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_nAttempted = nGeneration;
+  if (!nError) m_nSynced = nGeneration;
+  m_done.notify_all();
+}
+
+void CDiskSyncer::Run() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    m_wake.wait(lock, [this] { return m_bStop || m_nRequested > m_nAttempted; });
+    if (m_nRequested <= m_nAttempted) return;  // stopped, nothing left to sync
+    const unsigned long long nGeneration = m_nRequested;
+    const int fd = m_fd;
+    IDiskFileIo& io = *m_pIo;
+    lock.unlock();
+    const int nError = SyncOnce(fd, io);
+    if (nError) m_pfnFail(m_pContext, nError);
+    lock.lock();
+    m_nAttempted = nGeneration;
+    if (!nError) m_nSynced = nGeneration;
+    m_done.notify_all();
+  }
+}
+
+void CDiskSyncer::Wait() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_done.wait(lock, [this] { return m_nAttempted >= m_nRequested; });
+}
+
+void CDiskSyncer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bStop = true;
+  }
+  m_wake.notify_one();
+  if (m_thread.joinable()) m_thread.join();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_bStop = false;
+  m_fd = -1;
+  m_pIo = nullptr;
+  m_nRequested = m_nAttempted = m_nSynced = 0;
+}
+
+unsigned long long CDiskSyncer::GetSynced(bool& bBusy) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  bBusy = m_nAttempted < m_nRequested;
+  return m_nSynced;
+}

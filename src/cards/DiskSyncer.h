@@ -1,0 +1,56 @@
+// CDiskSyncer: syncs one disk image's file on a thread of its own, so that the thread that
+// writes the tracks (the emulation thread, at a motor stop) never waits for the disk.
+//
+// Request hands over the descriptor and a write generation and returns at once; requests
+// made while a sync runs are gathered into the next one. The thread starts with the first
+// request and ends in Stop (or the destructor), after the syncs asked for. A failed sync is
+// told to the failure callback on the syncer's thread, with no lock of the syncer held;
+// its generation then stays unsynced. No lock of the syncer is held during a sync, so a
+// Request never waits for the disk. Should no thread start, the sync runs in Request.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class IDiskFileIo;
+
+class CDiskSyncer {
+ public:
+  // Called on the syncer's thread when a sync fails (nError: its errno). It must not block.
+  using FAILPROC = void (*)(void* pContext, int nError);
+
+  CDiskSyncer(FAILPROC pfnFail, void* pContext) : m_pfnFail(pfnFail), m_pContext(pContext) {}
+  ~CDiskSyncer();
+  CDiskSyncer(const CDiskSyncer&) = delete;
+  CDiskSyncer& operator=(const CDiskSyncer&) = delete;
+
+  // Asks for a sync of fd through io that covers the writes up to nGeneration (counting up
+  // from 1). The descriptor and io stay valid until Wait or Stop returns.
+  void Request(int fd, IDiskFileIo& io, unsigned long long nGeneration);
+  // Waits until every sync asked for has ended (and its failure was told).
+  void Wait();
+  // Waits, ends the thread and starts the generations again from 0.
+  void Stop();
+  // The generation the last successful sync covered (0: none yet); bBusy: a sync asked for
+  // has not ended yet.
+  unsigned long long GetSynced(bool& bBusy);
+
+ private:
+  void Run();
+  // One sync through the io, EINTR retried: 0 or the errno.
+  static int SyncOnce(int fd, IDiskFileIo& io);
+
+  const FAILPROC m_pfnFail;
+  void* const m_pContext;
+  std::mutex m_mutex;  // guards the members below; never held during a sync
+  std::condition_variable m_wake;
+  std::condition_variable m_done;
+  std::thread m_thread;
+  int m_fd = -1;
+  IDiskFileIo* m_pIo = nullptr;
+  unsigned long long m_nRequested = 0;  // the generation the last request covers
+  unsigned long long m_nAttempted = 0;  // the generation of the last sync that ended
+  unsigned long long m_nSynced = 0;     // the generation of the last sync that succeeded
+  bool m_bStop = false;
+};

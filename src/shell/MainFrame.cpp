@@ -192,7 +192,7 @@ int CMainFrame::OnCreate() {
   }
   // Saved images that did not open are named once the window is there.
   m_strImageLoadReport = CImageLoadReport::Text(pMachine->m_slots);
-  if (!m_strImageLoadReport.IsEmpty()) PostMessage(this, UM_IMAGELOADREPORT, 0, 0);
+  if (!m_strImageLoadReport.IsEmpty()) PostMessage(UM_IMAGELOADREPORT);
   RECT rc;
   GetWindowRect(&rc);
   m_ptWindow = {rc.left, rc.top};

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "base/LockMgr.h"
 #include "cards/DiskImageDos.h"
 #include "cards/DiskImageNib.h"
 #include "cards/DiskImagePo.h"
-#include "base/LockMgr.h"
 #include "platform/Archive.h"
 
 // Magnet n pulls toward position 2n of the eight-quarter-track cycle; the head moves the
@@ -45,10 +47,19 @@ CDiskImage* CDiskDrive::NewImageFor(int fd, const char* pszPath, int& nResult) {
 }
 
 int CDiskDrive::OpenImage(const char* pszPath) {
+  int nError;
+  return Insert(pszPath, nError);
+}
+
+int CDiskDrive::Insert(const char* pszPath, int& nError) {
+  nError = 0;
   if (!pszPath) return OPEN_CANNOT_OPEN;
   // The kind test's descriptor: a regular file, opened without blocking.
   int fd = CDiskImage::OpenRegularFile(pszPath, O_RDONLY);
-  if (fd < 0) return OPEN_CANNOT_OPEN;
+  if (fd < 0) {
+    nError = errno;
+    return OPEN_CANNOT_OPEN;
+  }
   struct stat st;
   // The peer is asked before this drive's lock is taken: no thread holds both locks.
   if (::fstat(fd, &st) != 0 || (m_pPeer && m_pPeer->HoldsFile(st.st_dev, st.st_ino))) {
@@ -57,40 +68,40 @@ int CDiskDrive::OpenImage(const char* pszPath) {
   }
   CLock lock(m_lock);
   int nResult;
-  CDiskImage* pChosen = NewImageFor(fd, pszPath, nResult);
+  CDiskImage* pImage = NewImageFor(fd, pszPath, nResult);
   ::close(fd);
-  if (!pChosen) return nResult;
+  if (!pImage) return nResult;
 
-  // An inserted image object of the same kind is used again.
-  CDiskImage* pImage = pChosen;
-  if (m_pImage && m_pImage->GetImageType() == pChosen->GetImageType()) {
-    delete pChosen;
-    pImage = m_pImage;
-  }
-  // The same file in the inserted image of another kind: it lets go of the file (and its
-  // lock) first, its changes written.
+  // The new disk opens in an object of its own, so that the inserted one stays when it
+  // fails. Only the file the inserted image holds (under any name, as any kind) is let go
+  // of first, its changes written, since its lock would refuse the new object; should it
+  // not open again, the inserted image takes it back.
   dev_t nDev;
   ino_t nIno;
-  if (pImage != m_pImage && m_pImage && m_pImage->GetFileId(nDev, nIno) && nDev == st.st_dev &&
-      nIno == st.st_ino)
-    m_pImage->Close();
+  const bool bSameFile =
+      HasOpenImage() && m_pImage->GetFileId(nDev, nIno) && nDev == st.st_dev && nIno == st.st_ino;
+  if (bSameFile) m_pImage->Close();
   pImage->SetFileIo(m_pIo);
   nResult = pImage->Open(pszPath);
-  if (nResult == OPEN_OK) {
-    if (pImage != m_pImage) {
-      if (m_pImage) {
-        m_pImage->Close();
-        m_nEjectedWriteErrors += m_pImage->GetWriteErrors();
-      }
-      delete m_pImage;
-      m_pImage = pImage;
+  if (nResult == OPEN_CANNOT_OPEN) nError = errno;
+  if (nResult != OPEN_OK) {
+    delete pImage;
+    if (bSameFile) {
+      const CString strFormer = m_pImage->GetPath();
+      m_pImage->Open(strFormer);
+      m_pImage->SeekTrack(m_nTrack);
     }
-    m_strFileName = pszPath;
-    return OPEN_OK;
+    return nResult;
   }
-  m_strFileName.Empty();
-  if (pImage != m_pImage) delete pImage;
-  return nResult;
+  if (m_pImage) {
+    m_pImage->Close();
+    m_nEjectedWriteErrors += m_pImage->GetWriteErrors();
+    delete m_pImage;
+  }
+  m_pImage = pImage;
+  m_strFileName = pszPath;
+  m_nLoadResult = OPEN_OK;
+  return OPEN_OK;
 }
 
 BOOL CDiskDrive::HoldsFile(dev_t nDev, ino_t nIno) {
@@ -119,6 +130,7 @@ BOOL CDiskDrive::Flush(BOOL bSync) {
 void CDiskDrive::Eject() {
   CLock lock(m_lock);
   m_strFileName.Empty();
+  m_nLoadResult = OPEN_OK;
   if (!m_pImage) return;
   m_pImage->Close();
   m_nEjectedWriteErrors += m_pImage->GetWriteErrors();
@@ -134,6 +146,12 @@ CString CDiskDrive::GetFileName() {
 CString CDiskDrive::GetSavedFileName() {
   CLock lock(m_lock);
   return m_strFileName;
+}
+
+int CDiskDrive::GetLoadResult(int& nError) {
+  CLock lock(m_lock);
+  nError = m_nLoadError;
+  return m_nLoadResult;
 }
 
 int CDiskDrive::GetWriteErrors() {
@@ -302,10 +320,17 @@ void CDiskDrive::Serialize(CArchive& ar) {
     // drive empty and keeps its name for the next save.
     Eject();
     m_strFileName = strName;
+    m_nLoadResult = OPEN_OK;
+    m_nLoadError = 0;
   }
   if (strName.IsEmpty()) return;
   // Outside this drive's lock: opening asks the other drive first (no thread holds both).
-  OpenImage(strName);
+  int nError;
+  const int nResult = Insert(strName, nError);
   CLock lock(m_lock);
+  if (nResult != OPEN_OK) {
+    m_nLoadResult = nResult;
+    m_nLoadError = nError;
+  }
   if (m_pImage) m_pImage->SeekTrack(m_nTrack);
 }

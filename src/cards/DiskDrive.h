@@ -28,8 +28,8 @@
 
 #include <atomic>
 
-#include "cards/DiskImage.h"
 #include "base/CSWrapper.h"
+#include "cards/DiskImage.h"
 #include "core/MachineServices.h"
 #include "platform/Object.h"
 #include "platform/String.h"
@@ -59,13 +59,17 @@ class CDiskDrive : public CObject {
 
   // Inserts a disk; returns an OpenResult (OPEN_IN_OTHER_DRIVE for the file the peer
   // drive holds, OPEN_IN_USE for one another card or program holds). On failure the former
-  // disk stays.
+  // disk stays, and so does the name to be saved.
   int OpenImage(const char* pszPath);
   void Eject();
   // The inserted image's path, empty when no image is open.
   CString GetFileName();
   // The path as last opened or loaded (saved in "status.dat").
   CString GetSavedFileName();
+  // How the disk named in the last loaded state failed to open: an OpenResult, OPEN_OK
+  // when it opened, none was named, or a disk was inserted or ejected since; with
+  // OPEN_CANNOT_OPEN, nError is the errno.
+  int GetLoadResult(int& nError);
   BOOL IsEnhancedReady();
   BOOL IsWriteMode() const { return (m_wFlags & DRIVE_WRITE) != 0; }
   BOOL IsWriteProtected();
@@ -113,6 +117,8 @@ class CDiskDrive : public CObject {
   BOOL IsWaitingForD5();
   BYTE ReadEnhanced();
   static DWORD Now() { return MachineServices().GetCycles(); }
+  // OpenImage, with the errno of an OPEN_CANNOT_OPEN in nError.
+  int Insert(const char* pszPath, int& nError);
   // Builds an image object for a file, or returns an OpenResult failure in nResult.
   static CDiskImage* NewImageFor(int fd, const char* pszPath, int& nResult);
 
@@ -128,4 +134,8 @@ class CDiskDrive : public CObject {
   int m_nEjectedWriteErrors = 0;  // write errors of images already ejected
   CDiskDrive* m_pPeer = nullptr;  // wiring, not state
   IDiskFileIo* m_pIo = nullptr;   // wiring, not state
+
+  // How the disk the last load named failed to open (not state): OpenResult, errno.
+  int m_nLoadResult = OPEN_OK;
+  int m_nLoadError = 0;
 };

@@ -32,7 +32,9 @@ int CDiskImage::OpenRegularFile(const char* pszPath, int nMode) {
   if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int nError = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     ::close(fd);
+    errno = nError;
     return -1;
   }
   if ((nMode & O_ACCMODE) != O_RDONLY && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
@@ -402,14 +404,20 @@ BOOL CDiskImage::IsProDosOrderImage(int fd, const char* pszExt) {
   return CheckSectorOrder(fd, g_byProDosOrder);
 }
 
+BOOL CDiskImage::IsNibImageSize(long long nSize) {
+  if (nSize <= 0) return FALSE;
+  if (nSize % 35 == 0 && nSize / 35 >= 6384 && nSize / 35 <= NIBBLES_PER_TRACK) return TRUE;
+  return nSize % NIBBLES_PER_TRACK == 0 && nSize / NIBBLES_PER_TRACK >= 35 && nSize / NIBBLES_PER_TRACK <= 40;
+}
+
 BOOL CDiskImage::IsNibImage(int fd, const char* pszExt) {
   if (MatchExtension("do;dsk;po;apl;iie;prg", pszExt)) return FALSE;
   long long nSize = FileSize(fd);
   if (nSize < 0) return FALSE;
+  // A track the drive rewrote, or a blank image, has no prologue where the content test
+  // looks: a ".nib" of a nibble image's size is one whatever it holds.
+  if (MatchExtension("nib", pszExt) && IsNibImageSize(nSize)) return TRUE;
   bool bCandidate = true;
-  if (nSize % 35 == 0)
-    bCandidate = nSize / 35 >= 6384 && nSize / 35 <= NIBBLES_PER_TRACK;
-  else if (nSize % NIBBLES_PER_TRACK == 0)
-    bCandidate = nSize / NIBBLES_PER_TRACK >= 35 && nSize / NIBBLES_PER_TRACK <= 40;
+  if (nSize % 35 == 0 || nSize % NIBBLES_PER_TRACK == 0) bCandidate = IsNibImageSize(nSize);
   return bCandidate && HasNibblePrologue(fd);
 }

@@ -5,7 +5,8 @@
 //   CDiskImageDos  ".dsk" ".do"  16 sectors x 256 bytes per track, DOS 3.3 order, at t x 4096
 //   CDiskImagePo   ".po"         the same in ProDOS order
 //   CDiskImageNib  ".nib"        each track's nibbles as they are, size / 35 per track
-// "apl", "iie" and "prg" are refused; any other extension is judged by content.
+// A ".nib" of another size, and any other extension but "apl", "iie" and "prg" (refused),
+// is judged by content.
 //
 // Driven by the owning CDiskDrive under its lock: Open, SeekTrack on whole-track head
 // positions, GetNibble/SetNibble at the head, Flush when the motor stops. A track is
@@ -145,8 +146,9 @@ class CDiskImage {
   // nullptr restores the default (a line on stderr).
   static void SetErrorProc(IMAGEERRORPROC pfn);
   // Opens a path that names a regular file (nMode O_RDONLY or O_RDWR) without blocking on
-  // a pipe or a device; the descriptor, or -1. O_RDWR also fails (EACCES) on a file whose
-  // mode bits allow no write, which root could open for writing all the same.
+  // a pipe or a device; the descriptor, or -1 with errno (EISDIR for a folder, ENODEV for
+  // another file that is not regular). O_RDWR also fails (EACCES) on a file whose mode bits
+  // allow no write, which root could open for writing all the same.
   static int OpenRegularFile(const char* pszPath, int nMode);
   // Takes the file's advisory lock without waiting: shared for a reader, exclusive for a
   // writer. FALSE when another descriptor (in this process or another) holds it in the
@@ -160,7 +162,10 @@ class CDiskImage {
   static BOOL MatchExtension(const char* pszList, const char* pszExt);
   static BOOL IsDosOrderImage(int fd, const char* pszExt);
   static BOOL IsProDosOrderImage(int fd, const char* pszExt);
+  // ".nib" of a nibble image's size, or otherwise a size that may be one and a prologue.
   static BOOL IsNibImage(int fd, const char* pszExt);
+  // 35 tracks of 6384-6656 nibbles, or 35-40 tracks of 6656.
+  static BOOL IsNibImageSize(long long nSize);
   // A DOS 3.3 catalog chain on track 17 or a ProDOS volume directory chain in track 0,
   // read through the sector order pOrder.
   static BOOL CheckSectorOrder(int fd, const BYTE* pOrder);

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cards/DiskImage.h"
+#include <cerrno>
+
 #include "base/LockMgr.h"
+#include "cards/DiskImage.h"
 #include "platform/Archive.h"
 
 IMPLEMENT_SERIAL(CHDDImage, CObject, 1)
@@ -17,17 +19,36 @@ using CLock = CLockMgr<CCSWrapper>;
 CHDDImage::~CHDDImage() { Close(); }
 
 int CHDDImage::Open(const char* pszPath) {
+  int nError;
+  return Open(pszPath, nError);
+}
+
+int CHDDImage::Open(const char* pszPath, int& nError) {
   CLock lock(m_lock);
-  Close();
+  nError = 0;
   if (!pszPath) return 1;
   // Only a regular file, opened without blocking (a named pipe would hang the caller).
   int fd = CDiskImage::OpenRegularFile(pszPath, O_RDWR);
-  if (fd < 0) return 1;
-  // One holder per image, across cards and programs.
+  if (fd < 0) {
+    nError = errno;
+    return 1;
+  }
+  // The file this unit holds already keeps its descriptor (and lock), under the new name.
+  struct stat stNew, stOld;
+  if (m_fd != -1 && ::fstat(fd, &stNew) == 0 && ::fstat(m_fd, &stOld) == 0 && stNew.st_dev == stOld.st_dev &&
+      stNew.st_ino == stOld.st_ino) {
+    ::close(fd);
+    m_strPath = pszPath;
+    m_strLoadPath.Empty();
+    return 0;
+  }
+  // One holder per image, across cards and programs. A refused image leaves the unit's
+  // former one in place.
   if (!CDiskImage::LockFile(fd, TRUE)) {
     ::close(fd);
     return 2;
   }
+  Close();
   m_fd = fd;
   m_strPath = pszPath;
   return 0;
@@ -40,6 +61,7 @@ void CHDDImage::Close() {
     m_fd = -1;
   }
   m_strPath.Empty();
+  m_strLoadPath.Empty();
 }
 
 CString CHDDImage::GetPath() {
@@ -52,12 +74,36 @@ BOOL CHDDImage::IsOpen() {
   return m_fd != -1;
 }
 
+int CHDDImage::GetLoadResult(CString& strPath, int& nError) {
+  CLock lock(m_lock);
+  strPath = m_strLoadPath;
+  nError = m_nLoadError;
+  return m_strLoadPath.IsEmpty() ? 0 : m_nLoadResult;
+}
+
+BOOL CHDDImage::HoldsPath(const char* pszPath) {
+  CLock lock(m_lock);
+  struct stat stPath, stOpen;
+  return pszPath && m_fd != -1 && ::stat(pszPath, &stPath) == 0 && ::fstat(m_fd, &stOpen) == 0 &&
+         stPath.st_dev == stOpen.st_dev && stPath.st_ino == stOpen.st_ino;
+}
+
 void CHDDImage::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    ar << GetPath();
+    CLock lock(m_lock);
+    // A loaded image that did not open is kept for the next start.
+    ar << (m_fd != -1 ? m_strPath : m_strLoadPath);
     return;
   }
   CString strPath;
   ar >> strPath;
-  if (!strPath.IsEmpty()) Open(strPath);
+  Close();
+  if (strPath.IsEmpty()) return;
+  int nError;
+  const int nResult = Open(strPath, nError);
+  if (nResult == 0) return;
+  CLock lock(m_lock);
+  m_strLoadPath = strPath;
+  m_nLoadResult = nResult;
+  m_nLoadError = nError;
 }

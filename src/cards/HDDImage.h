@@ -22,17 +22,30 @@ class CHDDImage : public CObject {
 
   // 0 when the image is open read-write, 1 when it could not be (also a file whose mode
   // bits allow no write), 2 when another unit, card or program holds it (its exclusive
-  // lock); the unit is closed on failure.
+  // lock); on failure the unit keeps the image it had.
   int Open(const char* pszPath);
+  // The same, with the errno of a result 1 in nError.
+  int Open(const char* pszPath, int& nError);
+  // Closes the image; a loaded name that did not open is forgotten too.
   void Close();
   // The open image's path, empty when none is open.
   CString GetPath();
   BOOL IsOpen();
-  // "status.dat": the path; loading reopens it and ignores a failure.
+  // TRUE when the open image is the file pszPath names (under any name).
+  BOOL HoldsPath(const char* pszPath);
+  // The image named in the last loaded state that did not open: Open's result (0 when it
+  // opened, none was named, or the unit has been opened or closed since), its path and
+  // the errno of a result 1.
+  int GetLoadResult(CString& strPath, int& nError);
+  // "status.dat": the path; loading reopens it. One that does not open leaves the unit
+  // closed and is stored again, until the unit is opened or closed.
   void Serialize(CArchive& ar) override;
 
  private:
-  int m_fd = -1;      // descriptor of the open image, -1 when none
-  CString m_strPath;  // its path, empty when none
+  int m_fd = -1;          // descriptor of the open image, -1 when none
+  CString m_strPath;      // its path, empty when none
+  CString m_strLoadPath;  // the loaded path that did not open, empty when none
+  int m_nLoadResult = 0;
+  int m_nLoadError = 0;
   CCSWrapper m_lock;  // guards the two above
 };

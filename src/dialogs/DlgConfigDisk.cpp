@@ -57,22 +57,31 @@ void CDlgConfigDisk::OnOK() {
   const BOOL bDisk1 = m_btnDisk1.GetCheck() == BST_CHECKED;
   const BOOL bDisk2 = m_btnDisk2.GetCheck() == BST_CHECKED;
   // Disks swapped between the drives: drive 2 lets go of drive 1's new disk first, since
-  // it gets another one (or none) next.
+  // it gets another one (or none) next; should drive 1 refuse it, drive 2 takes it back.
   CDiskDrive* pDrive2 = m_pCard->m_pDrive[1];
+  CString strLent;
   if (bDisk1 && !m_strPath1.IsEmpty() && pDrive2->HoldsPath(m_strPath1) &&
-      !(bDisk2 && !m_strPath2.IsEmpty() && pDrive2->HoldsPath(m_strPath2)))
+      !(bDisk2 && !m_strPath2.IsEmpty() && pDrive2->HoldsPath(m_strPath2))) {
+    strLent = pDrive2->GetFileName();
     pDrive2->Eject();
-  if (!ApplyDrive(0, bDisk1, m_strPath1)) return;
+  }
+  if (!ApplyDrive(0, bDisk1, m_strPath1)) {
+    if (!strLent.IsEmpty()) pDrive2->OpenImage(strLent);
+    return;
+  }
   if (!ApplyDrive(1, bDisk2, m_strPath2)) return;
   EndDialog(IDOK);
 }
 
 BOOL CDlgConfigDisk::ApplyDrive(int nDrive, BOOL bChecked, const CString& strPath) {
   CDiskDrive* pDrive = m_pCard->m_pDrive[nDrive];
-  if (!bChecked || strPath.IsEmpty()) {
+  // An empty path on an empty drive ejects nothing: a saved disk that did not open at the
+  // start keeps its name for the next start. Unchecked, the drive forgets it too.
+  if (!bChecked || (strPath.IsEmpty() && !pDrive->GetFileName().IsEmpty())) {
     pDrive->Eject();
     return TRUE;
   }
+  if (strPath.IsEmpty()) return TRUE;
   const int nResult = pDrive->OpenImage(strPath);
   if (nResult == OPEN_IN_OTHER_DRIVE) {
     // Each drive would keep its own copy of the track under its head.

@@ -1,7 +1,8 @@
 // CDlgConfigDisk: "Configure Disk Drives" of one Disk II card: each drive's image path,
 // insert / change / eject, and its "Enhanced" read. OK sets both "Enhanced" options, then
-// opens (or re-opens) each checked drive's image, or ejects it when unchecked or empty; a
-// disk that cannot be opened stops OK there with a message and the dialog stays open.
+// opens (or re-opens) each checked drive's image, or ejects it when unchecked or its path
+// emptied; a disk that cannot be opened stops OK there with a message, the drive keeps its
+// disk and the dialog stays open.
 // The drives' own locks guard the image calls, so the machine may keep running.
 #pragma once
 

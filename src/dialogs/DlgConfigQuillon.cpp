@@ -41,21 +41,34 @@ BOOL CDlgConfigQuillon::OnInitDialog() {
 
 void CDlgConfigQuillon::OnOK() {
   UpdateData(TRUE);
-  // Unit 2 lets go of a file that unit 1 is to hold (the images swapped), since it gets
-  // another one (or none) next.
+  const BOOL bDisk1 = m_btnDisk1.GetCheck() == BST_CHECKED;
+  const BOOL bDisk2 = m_btnDisk2.GetCheck() == BST_CHECKED;
+  // Unit 2 lets go of the file that unit 1 is to hold (the images swapped), since it gets
+  // another one (or none) next; should unit 1 refuse it, unit 2 takes it back.
   CHDDImage* pUnit2 = m_pCard->GetUnit(1);
-  if (pUnit2->GetPath() != m_strPath2) pUnit2->Close();
-  if (!ApplyUnit(0, m_btnDisk1.GetCheck() == BST_CHECKED, m_strPath1)) return;
-  if (!ApplyUnit(1, m_btnDisk2.GetCheck() == BST_CHECKED, m_strPath2)) return;
+  CString strLent;
+  if (bDisk1 && !m_strPath1.IsEmpty() && pUnit2->HoldsPath(m_strPath1) &&
+      !(bDisk2 && !m_strPath2.IsEmpty() && pUnit2->HoldsPath(m_strPath2))) {
+    strLent = pUnit2->GetPath();
+    pUnit2->Close();
+  }
+  if (!ApplyUnit(0, bDisk1, m_strPath1)) {
+    if (!strLent.IsEmpty()) pUnit2->Open(strLent);
+    return;
+  }
+  if (!ApplyUnit(1, bDisk2, m_strPath2)) return;
   EndDialog(IDOK);
 }
 
 BOOL CDlgConfigQuillon::ApplyUnit(int nUnit, BOOL bChecked, const CString& strPath) {
   CHDDImage* pUnit = m_pCard->GetUnit(nUnit);
-  if (!bChecked || strPath.IsEmpty()) {
+  // An empty path on a closed unit closes nothing: a saved image that did not open at the
+  // start keeps its name for the next start. Unchecked, the unit forgets it too.
+  if (!bChecked || (strPath.IsEmpty() && pUnit->IsOpen())) {
     pUnit->Close();
     return TRUE;
   }
+  if (strPath.IsEmpty()) return TRUE;
   const int nResult = pUnit->Open(strPath);
   if (nResult == 2) {
     Report(nUnit == 0

@@ -1,7 +1,7 @@
 // CDlgConfigQuillon: "Configure Quillon HDD" of one Quillon card: each image unit's ".hdv"
 // path. OK opens (or re-opens) each checked unit's file for reading and writing, or closes
-// the unit when unchecked or empty; a file that cannot be opened read-write stops OK
-// there with a message and the dialog stays open.
+// the unit when unchecked or its path emptied; a file that cannot be opened read-write
+// stops OK there with a message, the unit keeps its image and the dialog stays open.
 #pragma once
 
 #include "dialogs/DlgDiskPaths.h"

@@ -21,6 +21,7 @@
 #include "platform/Resources.h"
 #include "platform/SoundDevice.h"
 #include "platform/WinApp.h"
+#include "shell/ImageLoadReport.h"
 #include "shell/Resource.h"
 #include "sound/SoundMixer.h"
 
@@ -114,6 +115,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_DISKWRITEERROR:
       m_diskWriteReporter.ShowReports();
       return 0;
+    case UM_IMAGELOADREPORT:
+      OnImageLoadReport();
+      return 0;
     default:
       return CFrameWnd::WindowProc(message, wParam, lParam);
   }
@@ -186,6 +190,9 @@ int CMainFrame::OnCreate() {
     m_bLoadFailed = TRUE;
     return -1;
   }
+  // Saved images that did not open are named once the window is there.
+  m_strImageLoadReport = CImageLoadReport::Text(pMachine->m_slots);
+  if (!m_strImageLoadReport.IsEmpty()) PostMessage(UM_IMAGELOADREPORT);
   RECT rc;
   GetWindowRect(&rc);
   m_ptWindow = {rc.left, rc.top};
@@ -481,6 +488,12 @@ LRESULT CMainFrame::OnKeyRepeatMsg(WPARAM nKey, LPARAM) {
 }
 
 // ---- "status.dat" -----------------------------------------------------------------------
+
+void CMainFrame::OnImageLoadReport() {
+  const CString strText = m_strImageLoadReport;
+  m_strImageLoadReport.Empty();
+  if (!strText.IsEmpty()) MessageBox(this, strText, "zelt information", MB_OK);
+}
 
 void CMainFrame::SetStatusFilePath(LPCSTR lpszPath) {
   std::lock_guard lock(g_pathMutex);

@@ -26,6 +26,9 @@
 
 class CFile;
 
+// Posted to the main frame by its creation when saved disk images did not open.
+constexpr UINT UM_IMAGELOADREPORT = WM_USER + 48;
+
 class CMainFrame : public CFrameWnd {
   DECLARE_DYNAMIC(CMainFrame)
 
@@ -76,6 +79,10 @@ class CMainFrame : public CFrameWnd {
   POINT m_ptSavedCursor = {};
   // Disk image writes that failed, shown to the user (UM_DISKWRITEERROR).
   CDiskWriteReporter m_diskWriteReporter;
+  // The saved images that did not open at the load, shown once the window is up
+  // (UM_IMAGELOADREPORT); empty when all opened or once shown.
+  CString m_strImageLoadReport;
+  void OnImageLoadReport();
 
   // Command handlers.
   void OnPower();

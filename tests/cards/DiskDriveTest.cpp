@@ -1,9 +1,14 @@
 // The drive: timed and Enhanced reads, writes, the stepper, inserting disks, saved state.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -281,6 +286,31 @@ TEST_F(DiskDriveTest, ANibTrackFormattedAtDosSpeedOpensAgain) {
   EXPECT_EQ(again.GetImage()->GetImageType(), IMAGE_NIB);
 }
 
+// A blank .nib goes in, a program writes the start of track 0 with sync bytes and data that
+// hold no prologue there, and the image the drive wrote goes in again.
+TEST_F(DiskDriveTest, ANibAProgramRewroteOpensAgain) {
+  const std::string path = TempPath("rewritten.nib");
+  WriteFile(path, std::vector<BYTE>(35 * 6656, 0xFF));
+  ASSERT_EQ(m_drive.OpenImage(path.c_str()), OPEN_OK);
+  m_drive.m_bEnhanced = 0;
+  m_drive.SetMotor(TRUE);
+  std::vector<BYTE> written;
+  for (int i = 0; i < 600; ++i) written.push_back(i < 200 ? 0xFF : (i & 1) ? 0x97 : 0xAB);
+  DWORD nCycle = 0;
+  for (BYTE b : written) {
+    m_host.m_nCycles = nCycle;
+    m_drive.WriteNibble(b);
+    nCycle += CYCLES_PER_NIBBLE;
+  }
+  m_drive.SetMotor(FALSE);
+  m_drive.Eject();
+  const std::vector<BYTE> file = ReadFile(path);
+  ASSERT_EQ(file.size(), 35u * 6656);
+  EXPECT_TRUE(std::equal(written.begin(), written.end(), file.begin()));
+  ASSERT_EQ(m_drive.OpenImage(path.c_str()), OPEN_OK);
+  EXPECT_EQ(m_drive.GetImage()->GetImageType(), IMAGE_NIB);
+}
+
 TEST_F(DiskDriveTest, AccessActsOnThePreviousLatchSwitch) {
   Insert(false);
   EXPECT_EQ(m_drive.Access(13, 0), 0x00);  // after $C08D: not write-protected
@@ -315,34 +345,70 @@ TEST_F(DiskDriveTest, AnInsertedDiskServesTrack0UntilTheHeadMoves) {
   EXPECT_EQ(m_drive.GetImage()->GetTrack(), 17);
 }
 
+// A disk that cannot be inserted leaves the former one in the drive, a sector image or a
+// nibble image alike: open, with its name and the track a program wrote and the drive
+// has not written back yet. A disk that can replaces it, and the former one's track is
+// in its file.
 TEST_F(DiskDriveTest, AFailedInsertKeepsTheFormerDisk) {
-  Insert(false);
-  EXPECT_EQ(m_drive.OpenImage(TempPath("nothing.dsk").c_str()), OPEN_CANNOT_OPEN);
-  WriteFile(TempPath("junk.bin"), std::vector<BYTE>(100, 0x01));
-  EXPECT_EQ(m_drive.OpenImage(TempPath("junk.bin").c_str()), OPEN_UNKNOWN_FORMAT);
-  EXPECT_EQ(std::string(m_drive.GetFileName()), m_path);
-  EXPECT_TRUE(m_drive.GetImage()->IsOpen());
-  // Passes the tests (".dsk") but its first track cannot be read: the name goes, and the
-  // image object, reused for the same kind, stays closed.
-  std::string mem = TempPath("mem.dsk");
-  ::unlink(mem.c_str());
-  ASSERT_EQ(::symlink("/proc/self/mem", mem.c_str()), 0);
-  EXPECT_EQ(m_drive.OpenImage(mem.c_str()), OPEN_BAD_TRACK);
-  EXPECT_STREQ(m_drive.GetSavedFileName(), "");
-  EXPECT_STREQ(m_drive.GetFileName(), "");
-  ASSERT_NE(m_drive.GetImage(), nullptr);
-  EXPECT_FALSE(m_drive.GetImage()->IsOpen());
-  // A nibble image replaces the sector image object.
   std::vector<BYTE> nib(35 * 6656, 0xFF);
   nib[0] = 0xD5;
   nib[1] = 0xAA;
   nib[2] = 0x96;
-  WriteFile(TempPath("next.nib"), nib);
-  EXPECT_EQ(m_drive.OpenImage(TempPath("next.nib").c_str()), OPEN_OK);
-  EXPECT_EQ(m_drive.GetImage()->GetImageType(), IMAGE_NIB);
-  m_drive.Eject();
-  EXPECT_EQ(m_drive.GetImage(), nullptr);
-  EXPECT_STREQ(m_drive.GetFileName(), "");
+  const std::string former_nib = TempPath("former.nib");
+  WriteFile(former_nib, nib);
+  WriteFile(TempPath("junk.bin"), std::vector<BYTE>(100, 0x01));
+  // Passes the tests (".dsk") but its first track cannot be read.
+  const std::string mem = TempPath("mem.dsk");
+  ::unlink(mem.c_str());
+  ASSERT_EQ(::symlink("/proc/self/mem", mem.c_str()), 0);
+  // Another program holds it: its lock, taken through a descriptor of the test's own.
+  const std::string held = TempPath("held.nib");
+  WriteFile(held, nib);
+  const int fdHeld = ::open(held.c_str(), O_RDWR);
+  ASSERT_GE(fdHeld, 0);
+  ASSERT_EQ(::flock(fdHeld, LOCK_EX | LOCK_NB), 0);
+  const struct {
+    std::string path;
+    int nResult;
+  } refused[] = {{TempPath("nothing.dsk"), OPEN_CANNOT_OPEN},
+                 {TempPath("junk.bin"), OPEN_UNKNOWN_FORMAT},
+                 {mem, OPEN_BAD_TRACK},
+                 {held, OPEN_IN_USE}};
+
+  for (const std::string& former : {m_path, former_nib}) {
+    SCOPED_TRACE(former);
+    const std::vector<BYTE> before = ReadFile(former);
+    CDiskDrive drive;
+    ASSERT_EQ(drive.OpenImage(former.c_str()), OPEN_OK);
+    drive.m_bEnhanced = 0;
+    drive.SetMotor(TRUE);
+    m_host.m_nCycles = 100 * 31;
+    drive.WriteNibble(0xB7);
+    const int nPos = drive.GetNibblePos();
+    for (const auto& c : refused) {
+      EXPECT_EQ(drive.OpenImage(c.path.c_str()), c.nResult) << c.path;
+      ASSERT_NE(drive.GetImage(), nullptr) << c.path;
+      EXPECT_TRUE(drive.GetImage()->IsOpen()) << c.path;
+      EXPECT_EQ(std::string(drive.GetFileName()), former) << c.path;
+      EXPECT_EQ(std::string(drive.GetSavedFileName()), former) << c.path;
+      EXPECT_EQ(drive.GetImage()->GetTrackBuffer()[nPos], 0xB7) << c.path;
+      EXPECT_EQ(drive.ReadNibble() | 0x80, 0xB7) << c.path;  // the drive still reads it
+    }
+    EXPECT_EQ(ReadFile(former), before) << "written back before the motor stopped";
+    // A disk that opens takes the drive; the former one's track went to its file.
+    const std::string next = TempPath("next.dsk");
+    WriteFile(next, m_bytes);
+    ASSERT_EQ(drive.OpenImage(next.c_str()), OPEN_OK);
+    EXPECT_EQ(std::string(drive.GetFileName()), next);
+    if (former == former_nib) {
+      EXPECT_EQ(ReadFile(former).at(static_cast<std::size_t>(nPos)), 0xB7);
+    }
+    drive.Eject();
+    EXPECT_EQ(drive.GetImage(), nullptr);
+    EXPECT_STREQ(drive.GetFileName(), "");
+    WriteFile(former, before);
+  }
+  ::close(fdHeld);
 }
 
 TEST_F(DiskDriveTest, ResetParksTheHeadAndKeepsTheDisk) {
@@ -380,17 +446,57 @@ TEST_F(DiskDriveTest, SavedStateRoundTripReopensTheDiskOnItsTrack) {
   EXPECT_EQ(loaded.ReadNibble(), byNext);
 }
 
-TEST_F(DiskDriveTest, SavedDiskThatHasGoneLoadsEmptyAndKeepsItsName) {
-  std::string path = TempPath("gone.dsk");
+// A saved disk that does not open at the load (gone, held by another program, no longer
+// an image, a folder in its place) leaves the drive empty, says why, and keeps its name for
+// the next save; once the file is back, the next load inserts it again.
+TEST_F(DiskDriveTest, SavedDiskThatDoesNotOpenLoadsEmptyAndKeepsItsName) {
+  const std::string path = TempPath("gone.dsk");
   WriteFile(path, m_bytes);
   ASSERT_EQ(m_drive.OpenImage(path.c_str()), OPEN_OK);
-  std::vector<BYTE> saved = Store([&](CArchive& ar) { m_drive.Serialize(ar); });
-  ::unlink(path.c_str());
-  CDiskDrive loaded;
-  Load(saved, [&](CArchive& ar) { loaded.Serialize(ar); });
-  EXPECT_EQ(loaded.GetImage(), nullptr);
-  EXPECT_STREQ(loaded.GetFileName(), "");
-  EXPECT_EQ(Store([&](CArchive& ar) { loaded.Serialize(ar); }), saved);
+  const std::vector<BYTE> saved = Store([&](CArchive& ar) { m_drive.Serialize(ar); });
+  m_drive.Eject();
+  int fdHeld = -1;
+  const struct {
+    const char* name;
+    std::function<void()> take;  // takes the file away
+    int nResult;
+    int nError;
+  } cases[] = {
+      {"gone", [&] { ::unlink(path.c_str()); }, OPEN_CANNOT_OPEN, ENOENT},
+      {"held",
+       [&] {
+         fdHeld = ::open(path.c_str(), O_RDONLY);
+         ::flock(fdHeld, LOCK_SH);
+       },
+       OPEN_IN_USE, 0},
+      {"folder",
+       [&] {
+         ::unlink(path.c_str());
+         ::mkdir(path.c_str(), 0700);
+       },
+       OPEN_CANNOT_OPEN, EISDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.take();
+    CDiskDrive loaded;
+    Load(saved, [&](CArchive& ar) { loaded.Serialize(ar); });
+    EXPECT_EQ(loaded.GetImage(), nullptr);
+    EXPECT_STREQ(loaded.GetFileName(), "");
+    int nError = -1;
+    EXPECT_EQ(loaded.GetLoadResult(nError), c.nResult);
+    EXPECT_EQ(nError, c.nError);
+    EXPECT_EQ(Store([&](CArchive& ar) { loaded.Serialize(ar); }), saved);
+    // The file back: the saved state that the empty drive stored inserts it again.
+    if (fdHeld != -1) ::close(fdHeld);
+    fdHeld = -1;
+    ::rmdir(path.c_str());
+    WriteFile(path, m_bytes);
+    CDiskDrive again;
+    Load(Store([&](CArchive& ar) { loaded.Serialize(ar); }), [&](CArchive& ar) { again.Serialize(ar); });
+    EXPECT_EQ(std::string(again.GetFileName()), path);
+    EXPECT_EQ(again.GetLoadResult(nError), OPEN_OK);
+  }
 }
 
 TEST_F(DiskDriveTest, SavedStateOutOfRangeIsAnArchiveError) {

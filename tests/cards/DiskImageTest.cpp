@@ -162,25 +162,59 @@ TEST(DiskImageTest, NibbleFilesBySizeAndPrologue) {
   EXPECT_EQ(KindOf(TempPath("a_nib.dsk")), IMAGE_DOS);
 }
 
+// Judged by content, under an extension other than nib.
 TEST(DiskImageTest, NibblePrologueMustComeBeforeAnyByteBelow80) {
   std::vector<BYTE> img = NibFile(35 * 6656);
   img[5] = 0x7F;
-  WriteFile(TempPath("late.nib"), img);
-  EXPECT_EQ(KindOf(TempPath("late.nib")), -OPEN_UNKNOWN_FORMAT);
+  WriteFile(TempPath("late.img"), img);
+  EXPECT_EQ(KindOf(TempPath("late.img")), -OPEN_UNKNOWN_FORMAT);
   for (BYTE third : {0x96, 0xB5, 0xAD}) {
     std::vector<BYTE> other(35 * 6656, 0xFF);
     other[507] = 0xD5;  // the last offset that counts
     other[508] = 0xAA;
     other[509] = third;
-    WriteFile(TempPath("edge.nib"), other);
-    EXPECT_EQ(KindOf(TempPath("edge.nib")), IMAGE_NIB) << int(third);
+    WriteFile(TempPath("edge.img"), other);
+    EXPECT_EQ(KindOf(TempPath("edge.img")), IMAGE_NIB) << int(third);
   }
   std::vector<BYTE> tooLate(35 * 6656, 0xFF);
   tooLate[508] = 0xD5;
   tooLate[509] = 0xAA;
   tooLate[510] = 0x96;
-  WriteFile(TempPath("toolate.nib"), tooLate);
-  EXPECT_EQ(KindOf(TempPath("toolate.nib")), -OPEN_UNKNOWN_FORMAT);
+  WriteFile(TempPath("toolate.img"), tooLate);
+  EXPECT_EQ(KindOf(TempPath("toolate.img")), -OPEN_UNKNOWN_FORMAT);
+}
+
+// A ".nib" (any case) of a nibble image's size is one whatever its first bytes hold: a
+// blank image, a track 0 a program rewrote with sync bytes or with data that has no
+// prologue there. The same bytes under another extension, or a ".nib" of another size,
+// are judged by content and refused.
+TEST(DiskImageTest, NibExtensionWithANibbleImageSizeIsANibbleImageWhateverItHolds) {
+  std::vector<BYTE> selfSync(35 * 6656, 0xFF);
+  for (std::size_t i = 31; i < 600; i += 32) selfSync[i] = 0x00;  // late writes' zeros
+  std::vector<BYTE> data = RandomBytes(35 * 6384, 71);
+  data[0] = 0x12;
+  const struct {
+    const char* name;
+    std::vector<BYTE> bytes;
+    int trackLength;
+  } cases[] = {
+      {"blank.nib", std::vector<BYTE>(35 * 6656, 0xFF), 6656},
+      {"selfsync.NIB", selfSync, 6656},
+      {"data.Nib", data, 6384},
+      {"forty.nib", std::vector<BYTE>(40 * 6656, 0x00), 6656},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(TempPath(c.name), c.bytes);
+    CDiskDrive drive;
+    ASSERT_EQ(drive.OpenImage(TempPath(c.name).c_str()), OPEN_OK);
+    EXPECT_EQ(drive.GetImage()->GetImageType(), IMAGE_NIB);
+    EXPECT_EQ(drive.GetImage()->GetTrackLength(), c.trackLength);
+    WriteFile(TempPath("same_bytes.img"), c.bytes);
+    EXPECT_EQ(KindOf(TempPath("same_bytes.img")), -OPEN_UNKNOWN_FORMAT);
+  }
+  WriteFile(TempPath("odd.nib"), std::vector<BYTE>(35 * 6656 + 1, 0xFF));
+  EXPECT_EQ(KindOf(TempPath("odd.nib")), -OPEN_UNKNOWN_FORMAT);
 }
 
 TEST(DiskImageTest, FilesThatCannotBeOpened) {

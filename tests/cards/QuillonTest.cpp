@@ -1,7 +1,11 @@
 // The Quillon hard-disk card and its image units.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,21 +48,33 @@ TEST(QuillonTest, RegistersAndRomPageReadZero) {
   EXPECT_EQ(card.ReadRom(0xC700), 0);
 }
 
-TEST(QuillonTest, UnitsOpenReadWriteAndCloseOnFailure) {
+// A unit opens its image read-write; an image that cannot be opened (missing, or held by
+// another program through its lock) leaves the unit's image in place.
+TEST(QuillonTest, UnitsOpenReadWriteAndKeepTheirImageOnFailure) {
   CQuillon card;
   EXPECT_EQ(card.GetUnit(2), nullptr);
   EXPECT_EQ(card.GetUnit(-1), nullptr);
   std::string path = TempPath("disk1.hdv");
   std::vector<BYTE> bytes = RandomBytes(4096, 61);
   WriteFile(path, bytes);
+  const std::string held = TempPath("held1.hdv");
+  WriteFile(held, bytes);
+  const int fdHeld = ::open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(fdHeld, LOCK_SH | LOCK_NB), 0);
   CHDDImage* unit = card.GetUnit(0);
   EXPECT_EQ(unit->Open(path.c_str()), 0);
   EXPECT_EQ(std::string(unit->GetPath()), path);
   EXPECT_TRUE(unit->IsOpen());
-  // A missing file closes the image that was open.
   EXPECT_EQ(unit->Open(TempPath("missing.hdv").c_str()), 1);
-  EXPECT_FALSE(unit->IsOpen());
-  EXPECT_STREQ(unit->GetPath(), "");
+  EXPECT_EQ(unit->Open(held.c_str()), 2);
+  EXPECT_TRUE(unit->IsOpen());
+  EXPECT_EQ(std::string(unit->GetPath()), path);
+  EXPECT_TRUE(unit->HoldsPath(path.c_str()));
+  ::close(fdHeld);
+  EXPECT_EQ(unit->Open(held.c_str()), 0);
+  EXPECT_EQ(std::string(unit->GetPath()), held);
+  // The former image is let go of: another unit may take it.
+  EXPECT_EQ(card.GetUnit(1)->Open(path.c_str()), 0);
   EXPECT_EQ(ReadFile(path), bytes);  // nothing is ever written
 }
 
@@ -130,15 +146,39 @@ TEST(QuillonTest, SavedStateRoundTripReopensBothUnits) {
   EXPECT_EQ(std::string(card.GetUnit(0)->GetPath()), p1);
   EXPECT_EQ(std::string(card.GetUnit(1)->GetPath()), p2);
   EXPECT_EQ(Store([&](CArchive& ar) { card.Serialize(ar); }), saved);
-  // A unit whose file has gone loads closed (the first card has let go of both images).
+  // A unit whose file has gone loads closed (the first card has let go of both images),
+  // tells why and stores the name again; with the file back, a load opens it.
   card.GetUnit(0)->Close();
   card.GetUnit(1)->Close();
+  const std::vector<BYTE> p2bytes = ReadFile(p2);
   ::unlink(p2.c_str());
   CQuillon again;
   Load(saved, [&](CArchive& ar) { again.Serialize(ar); });
   EXPECT_TRUE(again.GetUnit(0)->IsOpen());
   EXPECT_FALSE(again.GetUnit(1)->IsOpen());
   EXPECT_STREQ(again.GetUnit(1)->GetPath(), "");
+  CString strPath;
+  int nError = 0;
+  EXPECT_EQ(again.GetUnit(0)->GetLoadResult(strPath, nError), 0);
+  EXPECT_EQ(again.GetUnit(1)->GetLoadResult(strPath, nError), 1);
+  EXPECT_EQ(std::string(strPath), p2);
+  EXPECT_EQ(nError, ENOENT);
+  const std::vector<BYTE> stored = Store([&](CArchive& ar) { again.Serialize(ar); });
+  EXPECT_EQ(stored, saved);
+  WriteFile(p2, p2bytes);
+  again.GetUnit(0)->Close();
+  CQuillon back;
+  Load(stored, [&](CArchive& ar) { back.Serialize(ar); });
+  EXPECT_EQ(std::string(back.GetUnit(1)->GetPath()), p2);
+  // Closing the unit (the dialog's unchecked box) forgets the name that did not open.
+  back.GetUnit(0)->Close();
+  back.GetUnit(1)->Close();
+  ::unlink(p2.c_str());
+  CQuillon closed;
+  Load(stored, [&](CArchive& ar) { closed.Serialize(ar); });
+  closed.GetUnit(1)->Close();
+  EXPECT_EQ(closed.GetUnit(1)->GetLoadResult(strPath, nError), 0);
+  EXPECT_NE(Store([&](CArchive& ar) { closed.Serialize(ar); }), saved);
 }
 
 TEST(QuillonTest, SavedUnitOutOfRangeIsAnArchiveError) {

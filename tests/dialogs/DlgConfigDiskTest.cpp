@@ -16,6 +16,7 @@
 #include "platform/CommonDialogs.h"
 #include "platform/DialogHost.h"
 #include "platform/MessageBox.h"
+#include "support/ArchiveBytes.h"
 
 namespace {
 
@@ -342,6 +343,93 @@ TEST_F(DiskDialogTest, HardDiskRefusesAReadOnlyFile) {
     ASSERT_EQ(HeadlessMessageBoxes().Records().size(), 1u);
     EXPECT_EQ(HeadlessMessageBoxes().Records()[0].text, "Could not open the image.\nDisk1: " + a);
   });
+}
+
+// An OK refused at unit 1 (its image in use elsewhere) leaves both units as they were, so a
+// Cancel after it keeps them: unit 2 lets go of its image only for unit 1 to take it.
+TEST_F(DiskDialogTest, HardDiskRefusedOkThenCancelKeepsBothUnits) {
+  const std::string a = TempFile("keep_a.hdv", 512), b = TempFile("keep_b.hdv", 512);
+  const std::string c = TempFile("keep_c.hdv", 512), h = TempFile("keep_held.hdv", 512);
+  files.insert(files.end(), {a, b, c, h});
+  CQuillon holder, card;
+  ASSERT_EQ(holder.GetUnit(0)->Open(h.c_str()), 0);
+  ASSERT_EQ(card.GetUnit(0)->Open(a.c_str()), 0);
+  ASSERT_EQ(card.GetUnit(1)->Open(b.c_str()), 0);
+  EXPECT_EQ(Run<Q>(&card,
+                   [&](Q& d) {
+                     SetPath(d, Q::IDC_DISK1_PATH, h);
+                     SetPath(d, Q::IDC_DISK2_PATH, c);
+                     Click(d, IDOK);
+                     EXPECT_FALSE(d.IsEnded());
+                     Click(d, IDCANCEL);
+                   }),
+            IDCANCEL);
+  ASSERT_EQ(HeadlessMessageBoxes().Records().size(), 1u);
+  EXPECT_EQ(std::string(card.GetUnit(0)->GetPath()), a);
+  EXPECT_EQ(std::string(card.GetUnit(1)->GetPath()), b);
+  EXPECT_TRUE(card.GetUnit(1)->IsOpen());
+}
+
+// Drive 2's disk asked for in drive 1 under a name drive 1 refuses ("apl", a hard link):
+// drive 2 lent it and takes it back.
+TEST_F(DiskDialogTest, ADiskLentToTheOtherDriveAndRefusedThereComesBack) {
+  const std::string a = Dsk("lend_a.dsk"), b = Dsk("lend_b.dsk");
+  const std::string link = b + ".apl";
+  ASSERT_EQ(::link(b.c_str(), link.c_str()), 0);
+  files.push_back(link);
+  CDiskInterface card;
+  ASSERT_EQ(card.m_pDrive[0]->OpenImage(a.c_str()), OPEN_OK);
+  ASSERT_EQ(card.m_pDrive[1]->OpenImage(b.c_str()), OPEN_OK);
+  Run<D>(&card, [&](D& d) {
+    SetPath(d, D::IDC_DISK1_PATH, link);
+    SetPath(d, D::IDC_DISK2_PATH, a);
+    Click(d, IDOK);
+    EXPECT_FALSE(d.IsEnded());
+    Click(d, IDCANCEL);
+  });
+  ASSERT_EQ(HeadlessMessageBoxes().Records().size(), 1u);
+  EXPECT_EQ(HeadlessMessageBoxes().Records()[0].text, "Could not open the image.\nDisk1: " + link);
+  EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), a);
+  EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), b);
+}
+
+// A saved disk or hard-disk image that did not open at the load: its drive or unit is
+// empty, and an OK with its path left empty keeps the name for the next start; unchecking
+// the drive (the unit) forgets it.
+TEST_F(DiskDialogTest, AnEmptyPathKeepsTheNameOfASavedImageThatDidNotOpen) {
+  const std::string gone = Dsk("saved_gone.dsk");
+  CDiskInterface card;
+  {
+    CDiskDrive saver;
+    ASSERT_EQ(saver.OpenImage(gone.c_str()), OPEN_OK);
+    const std::vector<BYTE> saved = Store([&](CArchive& ar) { saver.Serialize(ar); });
+    saver.Eject();
+    std::remove(gone.c_str());
+    Load(saved, [&](CArchive& ar) { card.m_pDrive[1]->Serialize(ar); });
+  }
+  Run<D>(&card, [&](D& d) {
+    EXPECT_EQ(Path(d, D::IDC_DISK2_PATH), "");
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(std::string(card.m_pDrive[1]->GetSavedFileName()), gone);
+  Run<D>(&card, [&](D& d) {
+    Click(d, D::IDC_DISK2);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(std::string(card.m_pDrive[1]->GetSavedFileName()), "");
+
+  const std::string hdv = TempFile("saved_gone.hdv", 512);
+  CQuillon hdd;
+  const std::vector<BYTE> unit = Store([&](CArchive& ar) { ar << CString(hdv.c_str()); });
+  std::remove(hdv.c_str());
+  Load(unit, [&](CArchive& ar) { hdd.GetUnit(0)->Serialize(ar); });
+  Run<Q>(&hdd, [&](Q& d) { Click(d, IDOK); });
+  EXPECT_EQ(Store([&](CArchive& ar) { hdd.GetUnit(0)->Serialize(ar); }), unit);
+  Run<Q>(&hdd, [&](Q& d) {
+    Click(d, Q::IDC_DISK1);
+    Click(d, IDOK);
+  });
+  EXPECT_NE(Store([&](CArchive& ar) { hdd.GetUnit(0)->Serialize(ar); }), unit);
 }
 
 }  // namespace

@@ -329,11 +329,15 @@ void RigTest::Start(const std::map<std::string, std::string>& env) {
     ASSERT_TRUE(m_bExited) << "Start while the program runs";
     m_program = -1;
   }
+  Spawn(env);
+  WaitForStart();
+}
+
+void RigTest::WaitForStart() {
   if (m_sock >= 0) ::close(m_sock);
   m_sock = -1;
   m_pending.clear();
   m_mainXid = 0;
-  Spawn(env);
   ASSERT_TRUE(WaitFor([&] { return Connect() || !IsRunning(); }, kStartTimeout))
       << "no control socket: " << ProgramErrors();
   ASSERT_TRUE(IsRunning()) << "the program ended at start, status " << m_nExit << ": " << ProgramErrors();

@@ -113,6 +113,9 @@ class RigTest : public ::testing::Test {
   // Starts the program and waits only for its end: for runs that stop before the window
   // (a damaged "status.dat"). Returns the exit status (-signal when killed by one).
   void StartNoWait(const std::map<std::string, std::string>& env = {});
+  // What Start waits for, for a program started with StartNoWait: the control socket
+  // and the mapped main window (for a start that raises a box before it answers).
+  void WaitForStart();
   // A minimal window manager (evilwm) on the rig's X server, for what only a window
   // manager does (full screen on request); call before Start. Skips without evilwm.
   void StartWindowManager();

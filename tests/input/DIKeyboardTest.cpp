@@ -598,7 +598,9 @@ TEST(DIKeyboardBurstTest, ABurstPastTheBoundLosesNoReleaseAndEndsInTheHostsState
     kb.OnRawKeyUp(typed.back());
   }
   EXPECT_GE(kb.QueuedEdges(), CProbeKeyboard::PRESS_BOUND) << "the burst reaches the bound";
-  kb.OnRawKeyUp(KEY_E);    // past the bound: queued all the same
+  const unsigned nQueued = kb.QueuedEdges();  // the thread takes none while E holds them
+  kb.OnRawKeyUp(KEY_E);
+  EXPECT_EQ(kb.QueuedEdges(), nQueued + 1) << "a release past the bound is queued all the same";
   kb.OnRawKeyDown(KEY_Q);  // refused, and held
 
   // The main window takes each press; the clock no longer holds any.

@@ -116,9 +116,10 @@ DWORD CDIKeyboard::NextTimeout() {
   if (!HasEdges() || !m_bPressReported) return dwRepeat;
   if (m_bPressInFlight) return std::min<DWORD>(dwRepeat, kInFlightPollMs);
   const DWORD dwSince = m_pClock->GetTickCount() - m_dwLastPress;
-  if (dwSince >= dwRepeat || LastPressRead()) return 1;
-  // While a latch is watched, it is looked at again before the interval is out.
-  return m_pLatch.load() ? std::min<DWORD>(dwRepeat - dwSince, kInFlightPollMs) : dwRepeat - dwSince;
+  if (!m_pLatch.load()) return dwSince >= dwRepeat ? 1 : dwRepeat - dwSince;
+  // A watched latch is looked at until the program has read the press, for at most a second.
+  if (dwSince >= kInFlightMaxMs || LastPressRead()) return 1;
+  return std::min<DWORD>(kInFlightMaxMs - dwSince, std::min<DWORD>(dwRepeat, kInFlightPollMs));
 }
 
 void CDIKeyboard::OnExit() {
@@ -191,13 +192,15 @@ BOOL CDIKeyboard::TakeEdges() {
   return TRUE;
 }
 
-// A typing press is too soon while the last one is still on its way to the machine (for at
-// most kInFlightMaxMs, in case the window never takes it), or within the repeat interval of
-// its report or taking unless the emulated program has read it already.
+// A typing press is too soon while the last one is still on its way to the machine, then
+// while the emulated program has not read it from the latch (each for at most
+// kInFlightMaxMs, in case it never is); without a latch to watch, within the repeat interval
+// of its taking.
 BOOL CDIKeyboard::TooSoon(DWORD dwNow, DWORD dwRepeat) const {
   const DWORD dwSince = dwNow - m_dwLastPress.load();
   if (m_bPressInFlight.load()) return dwSince < kInFlightMaxMs;
-  return dwSince < dwRepeat && !LastPressRead();
+  if (!m_pLatch.load()) return dwSince < dwRepeat;
+  return dwSince < kInFlightMaxMs && !LastPressRead();
 }
 
 // The last press taken has been read from the latch (its strobe is clear).

@@ -16,8 +16,9 @@
 // still reported, and a quick Ctrl+F8 keeps its Ctrl. Each wake-up (a key event, or the
 // repeat interval passing) takes the queued edges in order and reports at most one press
 // (a release is only recorded); a press of a key that types waits until the main window
-// has taken the previous one and then until the emulated program has read it from the latch
-// or the repeat interval has passed, so that the program can read each before the next.
+// has taken the previous one and the emulated program has read it from the latch (each wait
+// at most a second; without a latch, the repeat interval after the taking), so that the
+// program reads each before the next however slow it is.
 // Auto-repeat has its own delay and interval: after delay / interval time-outs without a
 // key edge, each time-out repeats the next held typing key (one whose g_byKeyTable entry
 // has bit 7) in circular order after the last one reported; a key repeats only while the
@@ -88,8 +89,8 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   void OnPressTaken();
   // The time the spacing of presses is measured on; tests give a fake one.
   void SetClock(IClock* pClock) { m_pClock = pClock; }
-  // The latch the main window hands presses to: once the emulated program has read the last
-  // press from it (strobe clear), the next need not wait out the repeat interval. Null: none.
+  // The latch the main window hands presses to: the next typing press waits until the
+  // emulated program has read the last from it (strobe clear). Null: the repeat interval.
   void SetLatch(const CKeyboard* pLatch) { m_pLatch = pLatch; }
 
  protected:
@@ -110,7 +111,7 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   static constexpr unsigned EDGE_RING = 8192;
   static constexpr unsigned PRESS_BOUND = EDGE_RING - 256;
   static constexpr DWORD kInFlightPollMs = 5;    // the wait while a press is on its way
-  static constexpr DWORD kInFlightMaxMs = 1000;  // a press not taken by then no longer holds the next
+  static constexpr DWORD kInFlightMaxMs = 1000;  // a press not taken or read by then no longer holds the next
 
   void PushEdge(BYTE nKey, BYTE byFlags);
   BOOL HasEdges() const;

@@ -295,7 +295,7 @@ TEST_F(DIKeyboardTest, NextPressWaitsUntilTheWindowTookTheLast) {
 }
 
 // Once the window has taken a press, the next typing press follows as soon as the emulated
-// program has read the last from the latch; unread, it waits out the repeat interval.
+// program has read the last from the latch, however long that takes (up to a second).
 TEST_F(DIKeyboardTest, NextPressFollowsAsSoonAsTheProgramReadTheLast) {
   CKeyboard latch;
   kb.SetLatch(&latch);
@@ -326,12 +326,12 @@ TEST_F(DIKeyboardTest, NextPressFollowsAsSoonAsTheProgramReadTheLast) {
   Later(1);
   kb.Step(0);
   EXPECT_EQ(hand(), Keys{KEY_B});
-  Later(32);
+  Later(999);
   kb.Step(0);
-  EXPECT_EQ(hand(), Keys{}) << "B not read: the interval";
+  EXPECT_EQ(hand(), Keys{}) << "B not read: D waits";
   Later(1);
   kb.Step(0);
-  EXPECT_EQ(hand(), Keys{KEY_D});
+  EXPECT_EQ(hand(), Keys{KEY_D}) << "a press never read holds the next for a second";
 }
 
 TEST_F(DIKeyboardTest, RepeatedRawRecordsAndOutOfRangeIndexesChangeNothing) {

@@ -1,12 +1,16 @@
 #include "input/DIKeyboard.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/Keyboard.h"
 #include "input/InputMessages.h"
 #include "platform/RawInput.h"
 
-CDIKeyboard::CDIKeyboard() : CCustomThread("DIKeyboardThread"), m_hKeyEvent(false, false, EventGroup()) {
+CDIKeyboard::CDIKeyboard()
+    : CCustomThread("DIKeyboardThread"),
+      m_hKeyEvent(false, false, EventGroup()),
+      m_hTakenEvent(false, false, EventGroup()) {
   // The services the thread uses on its way out are made first, so that they outlive a
   // global keyboard object.
   CMessageQueue::Ui();
@@ -31,7 +35,12 @@ void CDIKeyboard::OnRawKeyDown(WORD nKey) {
   if (IsDown(HK_CTRL_LEFT) || IsDown(HK_CTRL_RIGHT)) byFlags |= EDGE_CTRL;
   if (IsDown(HK_SHIFT_LEFT) || IsDown(HK_SHIFT_RIGHT)) byFlags |= EDGE_SHIFT;
   m_byKeyState[nKey].store(0x80, std::memory_order_relaxed);
-  PushEdge(static_cast<BYTE>(nKey), byFlags);
+  if (QueuedEdges() < PRESS_BOUND) {
+    PushEdge(static_cast<BYTE>(nKey), byFlags);
+  } else {
+    m_bRefused[nKey] = true;  // its release goes with it
+    m_bResync.store(true, std::memory_order_release);
+  }
   m_hKeyEvent.Set();
 }
 
@@ -41,20 +50,31 @@ void CDIKeyboard::OnRawKeyUp(WORD nKey) {
   if (m_bCaptureOver) return;
   if (!IsDown(static_cast<BYTE>(nKey))) return;
   m_byKeyState[nKey].store(0, std::memory_order_relaxed);
-  PushEdge(static_cast<BYTE>(nKey), 0);
+  if (!std::exchange(m_bRefused[nKey], false)) PushEdge(static_cast<BYTE>(nKey), 0);
   m_hKeyEvent.Set();
 }
 
-// User-interface thread. A full ring drops the edge (the key state still follows it).
+// User-interface thread. There is always room: presses stop at PRESS_BOUND, and each key
+// down adds at most one release above it.
 void CDIKeyboard::PushEdge(BYTE nKey, BYTE byFlags) {
   const unsigned head = m_nEdgeHead.load(std::memory_order_relaxed);
-  if (head - m_nEdgeTail.load(std::memory_order_acquire) >= EDGE_RING) return;
   m_edges[head % EDGE_RING] = {nKey, byFlags};
   m_nEdgeHead.store(head + 1, std::memory_order_release);
 }
 
 BOOL CDIKeyboard::HasEdges() const {
   return m_nEdgeTail.load(std::memory_order_relaxed) != m_nEdgeHead.load(std::memory_order_acquire);
+}
+
+unsigned CDIKeyboard::QueuedEdges() const {
+  return m_nEdgeHead.load(std::memory_order_relaxed) - m_nEdgeTail.load(std::memory_order_acquire);
+}
+
+// Keyboard thread. A refusal happens with the queue full, so an empty queue means the edges
+// before it are taken; edges queued after the copy are taken over it as usual.
+void CDIKeyboard::ResyncAfterRefusal() {
+  if (HasEdges() || !m_bResync.exchange(false, std::memory_order_acq_rel)) return;
+  for (int n = 0; n < 256; ++n) m_byReported[n] = m_byKeyState[n].load(std::memory_order_relaxed);
 }
 
 BOOL CDIKeyboard::IsKeyDown(BYTE nKey) const { return m_bInitialized.load() && IsDown(nKey); }
@@ -77,7 +97,9 @@ BOOL CDIKeyboard::OnStart() {
   {
     std::lock_guard<std::mutex> lock(m_stateLock);
     m_bCaptureOver = false;
+    std::fill(std::begin(m_bRefused), std::end(m_bRefused), false);
   }
+  m_bResync = false;
   if (!RegisterCapture(HID_USAGE_GENERIC_KEYBOARD, RIDEV_NOLEGACY, m_hWnd)) return FALSE;
   PostCapture(m_hWnd, UM_INPUTCAPTURE, TRUE, this);
   return TRUE;
@@ -94,7 +116,10 @@ DWORD CDIKeyboard::NextTimeout() {
   if (!HasEdges() || !m_bPressReported) return dwRepeat;
   if (m_bPressInFlight) return std::min<DWORD>(dwRepeat, kInFlightPollMs);
   const DWORD dwSince = m_pClock->GetTickCount() - m_dwLastPress;
-  return dwSince >= dwRepeat ? 1 : dwRepeat - dwSince;
+  if (!m_pLatch.load()) return dwSince >= dwRepeat ? 1 : dwRepeat - dwSince;
+  // A watched latch is looked at until the program has read the press, for at most a second.
+  if (dwSince >= kInFlightMaxMs || LastPressRead()) return 1;
+  return std::min<DWORD>(kInFlightMaxMs - dwSince, std::min<DWORD>(dwRepeat, kInFlightPollMs));
 }
 
 void CDIKeyboard::OnExit() {
@@ -112,16 +137,20 @@ void CDIKeyboard::OnExit() {
 }
 
 BOOL CDIKeyboard::Step(DWORD dwTimeout) {
-  switch (WaitForEvents({&m_hStopEvent, &m_hKeyEvent}, dwTimeout)) {
+  switch (WaitForEvents({&m_hStopEvent, &m_hKeyEvent, &m_hTakenEvent}, dwTimeout)) {
     case WAIT_OBJECT_0 + 1:
       // A key event restarts the delay.
       m_nCountdown = m_nDelay.load() / m_nRepeat.load();
       return TakeEdges();
+    case WAIT_OBJECT_0 + 2:
+      // The last press was taken: the next one's wait starts now.
+      return HasEdges() ? TakeEdges() : TRUE;
     case WAIT_TIMEOUT:
       if (HasEdges()) return TakeEdges();  // queued edges come before any repeat
       if (m_nCountdown > 0) {
         --m_nCountdown;
       } else {
+        ResyncAfterRefusal();
         RepeatKey();
       }
       return TRUE;
@@ -159,26 +188,38 @@ BOOL CDIKeyboard::TakeEdges() {
     bPosted = TRUE;
   }
   if (bTaken) m_nCountdown = m_nDelay.load() / m_nRepeat.load();
+  ResyncAfterRefusal();
   return TRUE;
 }
 
-// A typing press is too soon while the last one is still on its way to the machine (for at
-// most kInFlightMaxMs, in case the window never takes it) or within the repeat interval of
-// its report or taking.
+// A typing press is too soon while the last one is still on its way to the machine, then
+// while the emulated program has not read it from the latch (each for at most
+// kInFlightMaxMs, in case it never is); without a latch to watch, within the repeat interval
+// of its taking.
 BOOL CDIKeyboard::TooSoon(DWORD dwNow, DWORD dwRepeat) const {
   const DWORD dwSince = dwNow - m_dwLastPress.load();
-  return m_bPressInFlight.load() ? dwSince < kInFlightMaxMs : dwSince < dwRepeat;
+  if (m_bPressInFlight.load()) return dwSince < kInFlightMaxMs;
+  if (!m_pLatch.load()) return dwSince < dwRepeat;
+  return dwSince < kInFlightMaxMs && !LastPressRead();
+}
+
+// The last press taken has been read from the latch (its strobe is clear).
+BOOL CDIKeyboard::LastPressRead() const {
+  const CKeyboard* pLatch = m_pLatch.load();
+  return pLatch && !m_bPressInFlight.load() && !(pLatch->GetLatch() & 0x80);
 }
 
 void CDIKeyboard::OnPressTaken() {
-  if (m_bPressInFlight.exchange(false)) m_dwLastPress = m_pClock->GetTickCount();
+  if (!m_bPressInFlight.exchange(false)) return;
+  m_dwLastPress = m_pClock->GetTickCount();
+  if (HasEdges()) m_hTakenEvent.Set();
 }
 
 void CDIKeyboard::RepeatKey() {
   BYTE nKey = m_nScanPos;
   for (int n = 0; n < 256; ++n) {
     ++nKey;  // wraps from 255 to 0; m_nScanPos itself comes last
-    if ((m_byReported[nKey] & 0x80) && (g_byKeyTable[nKey] & 0x80)) {
+    if ((m_byReported[nKey] & 0x80) && IsDown(nKey) && (g_byKeyTable[nKey] & 0x80)) {
       PostCapture(m_hWnd, UM_KEYREPEAT, nKey, this);
       m_nScanPos = nKey;
       return;

@@ -15,12 +15,16 @@
 // and Shift keys as they were at the press; so a key released before the thread looks is
 // still reported, and a quick Ctrl+F8 keeps its Ctrl. Each wake-up (a key event, or the
 // repeat interval passing) takes the queued edges in order and reports at most one press
-// (a release is only recorded); a press of a key that types follows the previous one by at
-// least the repeat interval, so that the emulated program can read each before the next.
+// (a release is only recorded); a press of a key that types waits until the main window
+// has taken the previous one and the emulated program has read it from the latch (each wait
+// at most a second; without a latch, the repeat interval after the taking), so that the
+// program reads each before the next however slow it is.
 // Auto-repeat has its own delay and interval: after delay / interval time-outs without a
 // key edge, each time-out repeats the next held typing key (one whose g_byKeyTable entry
-// has bit 7) in circular order after the last one reported. Left Ctrl with left Alt ends
-// the thread and so the capture.
+// has bit 7) in circular order after the last one reported; a key repeats only while the
+// host holds it. The queue holds minutes of typing ahead; past its bound a keystroke is
+// refused whole and never just its release. Left Ctrl with left Alt ends the thread and so
+// the capture.
 //
 // Driven by: the main frame (SetHWnd, Init, the raw key records, thread start and stop),
 // the video window (start and stop), the control panel and the saved state (delay and
@@ -44,6 +48,7 @@
 #include "platform/KeyState.h"
 #include "platform/types.h"
 
+class CKeyboard;
 class CWnd;
 using HWND = CWnd*;
 
@@ -74,15 +79,19 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   // Clamped to 15-100 and 250-1000 ms; the thread uses them from its next wait on.
   void SetRepeat(int nRepeat, int nDelay);
 
-  // One pass of the loop: waits up to dwTimeout ms for the stop or key event and handles
-  // what ended the wait. FALSE when the loop must end (stop, failed wait, Ctrl + Alt).
+  // One pass of the loop: waits up to dwTimeout ms for the stop event, a key event or the
+  // taking of a press that queued edges wait for, and handles what ended the wait. FALSE when the loop must
+  // end (stop, failed wait, Ctrl + Alt).
   BOOL Step(DWORD dwTimeout);
   // The main window has handed a reported press to the machine (user-interface thread).
   // The next typing press waits for this, then for the repeat interval, so that two presses
-  // never reach the machine together when that thread falls behind.
+  // never reach the machine together when that thread falls behind; the thread is woken.
   void OnPressTaken();
   // The time the spacing of presses is measured on; tests give a fake one.
   void SetClock(IClock* pClock) { m_pClock = pClock; }
+  // The latch the main window hands presses to: the next typing press waits until the
+  // emulated program has read the last from it (strobe clear). Null: the repeat interval.
+  void SetLatch(const CKeyboard* pLatch) { m_pLatch = pLatch; }
 
  protected:
   BOOL OnStart() override;
@@ -95,12 +104,21 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
     BYTE byFlags;  // EDGE_*
   };
   static constexpr BYTE EDGE_DOWN = 1, EDGE_CTRL = 2, EDGE_SHIFT = 4;
-  static constexpr unsigned EDGE_RING = 256;
+  // Presses are queued while fewer than PRESS_BOUND edges wait (about a minute of the
+  // fastest typing ahead of the machine); beyond it a keystroke is refused whole, its press
+  // and its release. Every key down has at most one release to come, so the 256 places
+  // above the bound always take a release: none is ever lost.
+  static constexpr unsigned EDGE_RING = 8192;
+  static constexpr unsigned PRESS_BOUND = EDGE_RING - 256;
   static constexpr DWORD kInFlightPollMs = 5;    // the wait while a press is on its way
-  static constexpr DWORD kInFlightMaxMs = 1000;  // a press not taken by then no longer holds the next
+  static constexpr DWORD kInFlightMaxMs = 1000;  // a press not taken or read by then no longer holds the next
 
   void PushEdge(BYTE nKey, BYTE byFlags);
   BOOL HasEdges() const;
+  unsigned QueuedEdges() const;
+  // After a refused keystroke, once the queue is empty: the reported state becomes the
+  // host's, so that nothing repeats that the host does not hold.
+  void ResyncAfterRefusal();
   // Takes the queued edges in order up to and including one reported press; stops early at
   // a typing press that comes too soon after the last. FALSE when left Ctrl and left Alt
   // are down together.
@@ -108,8 +126,9 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   // The wait's time-out: the repeat interval, or less while a press waits for its turn.
   DWORD NextTimeout();
   BOOL TooSoon(DWORD dwNow, DWORD dwRepeat) const;
-  // The circular pass from the key after m_nScanPos: repeats the first held typing key (as
-  // last reported) and stops there.
+  BOOL LastPressRead() const;
+  // The circular pass from the key after m_nScanPos: repeats the first typing key held (as
+  // last reported, and by the host now) and stops there.
   void RepeatKey();
 
   BOOL IsDown(BYTE nKey) const { return (m_byKeyState[nKey].load(std::memory_order_relaxed) & 0x80) != 0; }
@@ -119,11 +138,15 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   KeyEdge m_edges[EDGE_RING] = {};           // written by the user-interface thread only
   std::atomic<unsigned> m_nEdgeHead{0};      // next edge to write
   std::atomic<unsigned> m_nEdgeTail{0};      // next edge to take; keyboard thread
+  bool m_bRefused[256] = {};                 // the press held now was refused; under m_stateLock
+  std::atomic<bool> m_bResync{false};        // a keystroke was refused since the last resync
   IClock* m_pClock = &CSteadyClock::Instance();
+  std::atomic<const CKeyboard*> m_pLatch{nullptr};
   std::atomic<DWORD> m_dwLastPress{0};        // when the last typing press was reported or taken
   std::atomic<bool> m_bPressInFlight{false};  // reported, not yet taken by the main window
   BOOL m_bPressReported = FALSE;              // since the capture started
   CEvent m_hKeyEvent;                         // auto-reset; signalled by every state change
+  CEvent m_hTakenEvent;                       // auto-reset; a press was taken while edges wait
   BYTE m_nScanPos = 0;                        // the key last reported or repeated
   int m_nCountdown = 0;                       // time-outs left before repeating
   std::atomic<int> m_nDelay{DEFAULT_DELAY};

@@ -71,6 +71,9 @@ CMainFrame::CMainFrame() { g_pAppleClock = new (std::nothrow) CAppleClock; }
 CMainFrame::~CMainFrame() {
   DestroyWindow();
   m_diskWriteReporter.Uninstall();  // no window to show the machine's last reports in
+  // The capture reads the machine's latch.
+  g_DIKeyboard.SetRunning(FALSE, TRUE);
+  g_DIKeyboard.SetLatch(nullptr);
   delete g_pAppleClock;
   g_pAppleClock = nullptr;
 }
@@ -178,6 +181,7 @@ int CMainFrame::OnCreate() {
   // defaults and from "status.dat" below.
   pMachine->m_joystick.SetDevice(&g_DIJoystick);
   g_DIKeyboard.SetHWnd(this);
+  g_DIKeyboard.SetLatch(&pMachine->m_keyboard);
   g_DIKeyboard.Init();
   g_DIMouse.SetHWnd(this);
   g_DIMouse.Init();
@@ -443,11 +447,13 @@ void CMainFrame::OnRawInput(HRAWINPUT hRawInput) {
 }
 
 void CMainFrame::OnKillFocus() {
+  m_bHasFocus = FALSE;
   m_bCaptureOnFocusLoss = g_DIKeyboard.IsRunning();
   PostMessage(UM_INPUTCAPTURE, 0, 0);
 }
 
 void CMainFrame::OnSetFocus() {
+  m_bHasFocus = TRUE;
   if (m_bCaptureOnFocusLoss == TRUE) g_DIKeyboard.SetRunning(TRUE, FALSE);
 }
 
@@ -460,7 +466,12 @@ LRESULT CMainFrame::OnInputCapture(WPARAM bStarted, LPARAM pSender) {
     return 0;
   }
   g_DIMouse.SetRunning(FALSE, FALSE);
-  if (pSender == 0) g_DIKeyboard.SetRunning(FALSE, FALSE);
+  if (pSender == 0) {
+    g_DIKeyboard.SetRunning(FALSE, FALSE);
+    // The focus came back before this loss was handled: the capture resumes now (afresh,
+    // without the keys whose releases went to the window that had the focus).
+    if (m_bHasFocus && m_bCaptureOnFocusLoss == TRUE) g_DIKeyboard.SetRunning(TRUE, FALSE);
+  }
   if (m_bFullScreen == TRUE) {
     m_bFullScreen = FALSE;
     m_wndScreen.SetFullScreen(FALSE);

@@ -75,6 +75,9 @@ class CMainFrame : public CFrameWnd {
   BOOL m_b2xMode = FALSE;
   BOOL m_bFullScreen = FALSE;
   BOOL m_bCaptureOnFocusLoss = FALSE;
+  // Between WM_SETFOCUS and WM_KILLFOCUS. The host may report a loss late, after the focus
+  // came back (a dialog's window hands the main window's events on when it closes).
+  BOOL m_bHasFocus = FALSE;
   HCURSOR m_hSavedCursor = nullptr;
   POINT m_ptSavedCursor = {};
   // Disk image writes that failed, shown to the user (UM_DISKWRITEERROR).

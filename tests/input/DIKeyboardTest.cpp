@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ostream>
@@ -292,6 +294,46 @@ TEST_F(DIKeyboardTest, NextPressWaitsUntilTheWindowTookTheLast) {
   EXPECT_EQ(Take(), (std::vector<Posted>{{1188, UM_KEYDOWN, KEY_S}}));
 }
 
+// Once the window has taken a press, the next typing press follows as soon as the emulated
+// program has read the last from the latch, however long that takes (up to a second).
+TEST_F(DIKeyboardTest, NextPressFollowsAsSoonAsTheProgramReadTheLast) {
+  CKeyboard latch;
+  kb.SetLatch(&latch);
+  m_bHoldPresses = true;
+  for (BYTE k : {KEY_A, KEY_B, KEY_D}) {
+    kb.OnRawKeyDown(k);
+    kb.OnRawKeyUp(k);
+  }
+  // The main window: each press to the latch, then taken.
+  auto hand = [&] {
+    std::vector<WPARAM> keys;
+    while (auto msg = CMessageQueue::Ui().Get()) {
+      if (msg->message != UM_KEYDOWN) continue;
+      latch.OnKeyPress(static_cast<int>(msg->wParam), FALSE, FALSE);
+      kb.OnPressTaken();
+      keys.push_back(msg->wParam);
+    }
+    return keys;
+  };
+  using Keys = std::vector<WPARAM>;
+  kb.Step(0);
+  EXPECT_EQ(hand(), Keys{KEY_A});
+  Later(5);
+  kb.Step(0);
+  EXPECT_EQ(hand(), Keys{}) << "A not read yet";
+  latch.ReadLatch(0xC010);  // the program reads A
+  EXPECT_EQ(kb.NextTimeout(), 1u);
+  Later(1);
+  kb.Step(0);
+  EXPECT_EQ(hand(), Keys{KEY_B});
+  Later(999);
+  kb.Step(0);
+  EXPECT_EQ(hand(), Keys{}) << "B not read: D waits";
+  Later(1);
+  kb.Step(0);
+  EXPECT_EQ(hand(), Keys{KEY_D}) << "a press never read holds the next for a second";
+}
+
 TEST_F(DIKeyboardTest, RepeatedRawRecordsAndOutOfRangeIndexesChangeNothing) {
   Press(KEY_A);
   Take();
@@ -497,6 +539,100 @@ TEST_F(DIKeyboardThreadTest, StopsOnRequestAndDoesNotStartWhenRegistrationIsRefu
   kb.SetRunning(FALSE, TRUE);  // the failed thread is joined: all it posted is queued
   while (auto msg = CMessageQueue::Ui().Get()) messages.push_back(*msg);
   EXPECT_TRUE(messages.empty()) << "no message from a start that failed";
+}
+
+// A clock held still, or moving on by more than any wait at every look.
+class CSteppingClock final : public IClock {
+ public:
+  DWORD GetTickCount() override { return m_dwNow.fetch_add(m_dwStep.load()) + m_dwStep.load(); }
+  void Sleep(DWORD) override {}
+  void SetStep(DWORD dwStep) { m_dwStep = dwStep; }
+
+ private:
+  std::atomic<DWORD> m_dwNow{0}, m_dwStep{0};
+};
+
+// Reads, as the capture ends, what the thread has reported and what the host holds.
+class CProbeKeyboard final : public CDIKeyboard {
+ public:
+  using CDIKeyboard::EDGE_RING;
+  using CDIKeyboard::PRESS_BOUND;
+  using CDIKeyboard::QueuedEdges;
+  BYTE reported[256] = {};
+  BYTE host[256] = {};
+
+ protected:
+  void OnExit() override {
+    for (int n = 0; n < 256; ++n) {
+      reported[n] = m_byReported[n];
+      host[n] = IsDown(static_cast<BYTE>(n)) ? 0x80 : 0;
+    }
+    CDIKeyboard::OnExit();
+  }
+};
+
+// More keys than the queue holds, typed while the main window takes none: the presses
+// queued arrive each once and in order, a release is never refused, and once the queue is
+// empty the reported state is the host's (a key whose press was refused and that is still
+// held reads as held, so it cannot stay down or repeat once released).
+TEST(DIKeyboardBurstTest, ABurstPastTheBoundLosesNoReleaseAndEndsInTheHostsState) {
+  CMessageQueue::Ui().Clear();
+  HeadlessRawInput().Clear();
+  CSteppingClock clock;
+  CProbeKeyboard kb;
+  kb.SetHWnd(Window());
+  kb.SetClock(&clock);
+  ASSERT_TRUE(kb.Init());
+  kb.SetRunning(TRUE, TRUE);
+  constexpr BYTE KEY_E = 0x12, KEY_Q = 0x10, KEY_M = 0x32;
+  std::vector<BYTE> letters;
+  for (BYTE k = 0x11; k <= 0x31; ++k)
+    if (g_byKeyTable[k] & 0x80 && k != KEY_E && k != KEY_M) letters.push_back(k);
+
+  // E is reported and, never taken, holds every press after it while the clock stands.
+  kb.OnRawKeyDown(KEY_E);
+  std::vector<BYTE> typed;
+  for (unsigned i = 0; i < CProbeKeyboard::EDGE_RING; ++i) {
+    typed.push_back(letters[i % letters.size()]);
+    kb.OnRawKeyDown(typed.back());
+    kb.OnRawKeyUp(typed.back());
+  }
+  EXPECT_GE(kb.QueuedEdges(), CProbeKeyboard::PRESS_BOUND) << "the burst reaches the bound";
+  const unsigned nQueued = kb.QueuedEdges();  // the thread takes none while E holds them
+  kb.OnRawKeyUp(KEY_E);
+  EXPECT_EQ(kb.QueuedEdges(), nQueued + 1) << "a release past the bound is queued all the same";
+  kb.OnRawKeyDown(KEY_Q);  // refused, and held
+
+  // The main window takes each press; the clock no longer holds any.
+  clock.SetStep(1000);
+  std::vector<BYTE> pressed;
+  auto takeMessages = [&] {
+    while (auto msg = CMessageQueue::Ui().Get()) {
+      if (msg->message == UM_KEYREPEAT) ADD_FAILURE() << "repeat of " << std::hex << msg->wParam;
+      if (msg->message != UM_KEYDOWN) continue;
+      pressed.push_back(static_cast<BYTE>(msg->wParam & 0xFF));
+      kb.OnPressTaken();
+    }
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
+  while (kb.QueuedEdges() != 0 && std::chrono::steady_clock::now() < deadline) takeMessages();
+  kb.OnRawKeyDown(KEY_M);  // accepted again once the queue has room
+  while ((pressed.empty() || pressed.back() != KEY_M) && std::chrono::steady_clock::now() < deadline)
+    takeMessages();
+  kb.SetRunning(FALSE, TRUE);
+
+  ASSERT_GE(pressed.size(), 2u);
+  EXPECT_EQ(pressed.front(), KEY_E);
+  EXPECT_EQ(pressed.back(), KEY_M);
+  const std::vector<BYTE> burst(pressed.begin() + 1, pressed.end() - 1);
+  EXPECT_GE(burst.size(), CProbeKeyboard::PRESS_BOUND / 2 - 2);
+  ASSERT_LE(burst.size(), typed.size());
+  EXPECT_TRUE(std::equal(burst.begin(), burst.end(), typed.begin())) << "each queued press once, in order";
+  for (int n = 0; n < 256; ++n) EXPECT_EQ(kb.reported[n], kb.host[n]) << "key " << std::hex << n;
+  EXPECT_TRUE(kb.host[KEY_Q] && kb.host[KEY_M]);
+  EXPECT_FALSE(kb.host[KEY_E]);
+  CMessageQueue::Ui().Clear();
+  HeadlessRawInput().Clear();
 }
 
 }  // namespace

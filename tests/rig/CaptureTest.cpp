@@ -3,11 +3,16 @@
 // the focus releases it and the main window's return resumes it (only when it was on at the
 // loss). While it is released, keys typed do not reach the //e (the test ROM echoes keys on
 // row 3, caps lock down).
+#include <functional>
+
 #include "rig/Rig.h"
 
 using namespace std::chrono_literals;
 
 namespace {
+
+constexpr unsigned IDD_CONFIGURE = 157, IDD_CONFIG_DISK = 132;
+constexpr unsigned IDOK = 1, IDC_DISK1_PATH = 1010;
 
 class RigCaptureTest : public RigTest {
  protected:
@@ -93,4 +98,78 @@ TEST_F(RigCaptureTest, FocusToAnotherWindowReleasesTheKeyboardItsReturnResumesIt
   ASSERT_TRUE(WaitForCapture("1 0"));
   Type("z", 30, 30);
   EXPECT_TRUE(WaitForEcho("AZ"));
+}
+
+// The program's own windows take the focus while they are open; when the last closes, the
+// keyboard is the //e's again if it was at the opening (no click needed), and stays the
+// host's if it was released.
+TEST_F(RigCaptureTest, CaptureOnWhenOneOfTheProgramsWindowsOpenedIsOnAgainWhenItCloses) {
+  Start();
+  PowerOnToBanner();
+  Focus();
+  ASSERT_TRUE(WaitForCapture("1 0"));
+  struct Case {
+    const char* name;
+    const char* key;  // opens the window
+    unsigned tmpl;
+    std::function<void(const RigDialog&)> close;
+  };
+  const Case cases[] = {
+      {"disk dialog, Esc", "F9", IDD_CONFIG_DISK,
+       [&](const RigDialog& d) {
+         Focus(d.xid);
+         Key("Escape");
+       }},
+      {"control panel, Return", "F10", IDD_CONFIGURE,
+       [&](const RigDialog& d) {
+         Focus(d.xid);
+         Key("Return");
+       }},
+      {"message box over the disk dialog, Return, then Esc", "F9", IDD_CONFIG_DISK,
+       [&](const RigDialog& d) {
+         ClickControl(d, IDC_DISK1_PATH);
+         Type("nope.dsk", 20, 20);
+         ClickControl(d, IDOK);
+         const RigDialog box = WaitForDialog(0);
+         Focus(box.xid);
+         Key("Return");
+         const RigDialog again = WaitForDialog(IDD_CONFIG_DISK);
+         Focus(again.xid);
+         Key("Escape");
+       }},
+  };
+  std::string echoed;
+  char letter = 'a';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Key(c.key);
+    const RigDialog d = WaitForDialog(c.tmpl);
+    ASSERT_NE(d.xid, 0u);
+    c.close(d);
+    ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the window stayed open";
+    ASSERT_TRUE(WaitForCapture("1 0"));
+    Type(std::string(1, letter), 30, 30);
+    echoed += static_cast<char>(letter - 'a' + 'A');
+    ++letter;
+    ASSERT_TRUE(WaitForEcho(echoed));
+  }
+
+  // Released before the dialog: released after it.
+  LeftCtrlLeftAlt();
+  ASSERT_TRUE(WaitForCapture("0 0"));
+  Focus();
+  Key("F9");
+  const RigDialog d = WaitForDialog(IDD_CONFIG_DISK);
+  ASSERT_NE(d.xid, 0u);
+  Focus(d.xid);
+  Key("Escape");
+  ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s));
+  const unsigned long passes = std::stoul(Query("passes"));
+  ASSERT_TRUE(WaitFor([&] { return std::stoul(Query("passes")) > passes + 20; }, 10s));
+  EXPECT_EQ(Query("capture"), "0 0");
+  Type("q", 30, 30);
+  ClickInPicture();
+  ASSERT_TRUE(WaitForCapture("1 0"));
+  Type("z", 30, 30);
+  EXPECT_TRUE(WaitForEcho(echoed + "Z"));
 }

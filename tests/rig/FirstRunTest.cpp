@@ -39,9 +39,7 @@ TEST_F(RigTest, FirstRunPowerOnTypeAndBootTheDemoAsTheScreenSays) {
   Click(pOk->cx(), pOk->cy(), 1, dlg.xid);
   ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
 
-  // A click in the screen gives the keyboard back to the //e; Esc boots slot 6.
-  const RigWindow w = Window();
-  ClickHeld(w.picX + w.picCx / 2, w.picY + w.picCy / 2);
+  // The keyboard is the //e's again, as before the dialog (no click needed); Esc boots slot 6.
   ASSERT_TRUE(WaitFor([&] { return Query("capture").rfind('1', 0) == 0; }, 10s)) << "no keyboard capture";
   Key("Escape");
   ASSERT_TRUE(WaitFor([&] { return TextRow(21).find("BRIMWICK DEMO DISK") != std::string::npos; }, 20s))

@@ -39,3 +39,69 @@ TEST_F(RigTest, TypingWithShortHoldsReachesTheMachineInOrder) {
       10s))
       << "typed \"" << typed << "\", the screen shows \"" << row << "\"";
 }
+
+namespace {
+
+class RigTypingTest : public RigTest {
+ protected:
+  // The echoed text from row 3 on (rows 3 to 23, 40 characters each), as one string.
+  std::string EchoedText() {
+    const std::vector<uint8_t> page = Peek(0x400, 0x400);
+    std::string text;
+    for (int row = 3; row < 24; ++row)
+      for (int col = 0; col < 40; ++col)
+        text += static_cast<char>(page.at(128 * (row % 8) + 40 * (row / 8) + col) & 0x7F);
+    return text;
+  }
+};
+
+}  // namespace
+
+// A burst typed faster than the keyboard hands presses to the //e (each key held 11 ms, the
+// next 10 ms later: about 45 a second): the presses wait in the host's order, none is lost
+// or doubled, and once they are all on the screen nothing more comes (no key repeats that
+// the host does not hold).
+TEST_F(RigTypingTest, ABurstOfKeysReachesTheMachineEachOnceInOrderAndNothingFollows) {
+  Start();
+  PowerOnToBanner();
+  Focus();
+  const std::string words = "pack my box with five dozen liquor jugs 0123456789 ";
+  std::string typed;
+  while (typed.size() < 300) typed += words;
+  typed.resize(300);
+  std::string text = typed;
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string screen = text + std::string(21 * 40 - text.size(), ' ');
+
+  // One xdotool run without its own pause after each key event, so the pace is the holds'.
+  std::vector<std::string> args;
+  for (char c : typed) {
+    const std::string k = XKeysymFor(c);
+    args.insert(args.end(), {"keydown", "--delay", "0", k, "sleep", "0.011", "keyup", "--delay", "0", k,
+                             "sleep", "0.010"});
+  }
+  Xdotool(args);
+  const auto typedAt = std::chrono::steady_clock::now();
+  std::string shown;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        // The screen is read (which parks the machine) only once the latch holds the last key.
+        if (std::stoul("0" + Query("latch"), nullptr, 16) % 0x80 != static_cast<unsigned char>(text.back()))
+          return false;
+        shown = EchoedText();
+        const auto last = shown.find_last_not_of(' ');
+        return shown.compare(0, text.size(), text) == 0 || (last != std::string::npos && last >= text.size());
+      },
+      60s))
+      << "typed \"" << text << "\", the screen shows \"" << shown << "\"";
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typedAt);
+  RecordProperty("ms_after_last_key", static_cast<int>(ms.count()));
+  EXPECT_EQ(shown, screen) << "typed \"" << text << "\"";
+
+  // Two million cycles are at least two seconds of the //e at its own speed, four times the
+  // repeat delay: a key left down would have repeated by then.
+  const unsigned long long cycles = std::stoull("0" + Query("cycles"));
+  ASSERT_TRUE(WaitFor([&] { return std::stoull("0" + Query("cycles")) > cycles + 2'000'000; }, 30s));
+  EXPECT_EQ(EchoedText(), screen) << "typed \"" << text << "\"";
+}

@@ -231,9 +231,29 @@ TEST_F(MainFrameTest, FocusLossStopsKeyboardCaptureAndFocusGainRestartsIt) {
   EXPECT_EQ(g_DIKeyboard.GetThreadId(), nLastThread);
 }
 
-// Raw key records reach the keyboard object by host key index: E0 keys with bit 7.
+// The host can hand on a focus loss after the focus came back (a dialog's window keeps the
+// main window's events until it closes): the capture that was on at the loss resumes.
+TEST_F(MainFrameTest, AFocusLossHandledAfterTheFocusCameBackResumesCapture) {
+  ASSERT_TRUE(MakeFrame());
+  Frame().SendMessage(WM_SETFOCUS);
+  g_DIKeyboard.SetRunning(TRUE, TRUE);
+  const unsigned nThread = g_DIKeyboard.GetThreadId();
+  Frame().SendMessage(WM_KILLFOCUS);
+  Frame().SendMessage(WM_SETFOCUS);  // the capture still runs: nothing to start yet
+  Pump();                            // the loss's UM_INPUTCAPTURE (0, 0)
+  const unsigned nResumed = g_DIKeyboard.GetThreadId();
+  EXPECT_NE(nResumed, nThread) << "a new capture thread";
+  EXPECT_FALSE(IsStopAsked(g_DIKeyboard));
+  g_DIKeyboard.SetRunning(TRUE, TRUE);  // waits for the start asked for
+  EXPECT_TRUE(g_DIKeyboard.IsRunning());
+  EXPECT_EQ(g_DIKeyboard.GetThreadId(), nResumed);
+}
+
+// Raw key records reach the keyboard object by host key index: E0 keys with bit 7. (The
+// host sends them while the keyboard is captured.)
 TEST_F(MainFrameTest, RawKeyRecordsBecomeHostKeyIndexes) {
   ASSERT_TRUE(MakeFrame());
+  g_DIKeyboard.SetRunning(TRUE, TRUE);
   struct Case {
     WORD make, flags;
     BYTE index;

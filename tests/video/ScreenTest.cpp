@@ -448,6 +448,7 @@ class ScreenWindowTest : public ::testing::Test {
     machine.PowerOff();
     SetWindowClock(nullptr);
     UnregisterBitmapResource(MAKEINTRESOURCEA(IDB_DISK_LIGHTS));
+    HeadlessDisplay().Reset();  // a desktop format a test set is not the next test's
   }
 
   // The pane's client area is 576 x 392 at (111, 71) on the desktop.

@@ -21,8 +21,8 @@
 // the spin-down and Reset clear it. Configure runs the disk dialog through a settable hook.
 #pragma once
 
-#include "cards/DiskDrive.h"
 #include "base/Card.h"
+#include "cards/DiskDrive.h"
 #include "core/MachineServices.h"
 
 extern const unsigned char g_byDiskIIRom[];

@@ -86,7 +86,8 @@ TEST_F(RigTypingTest, ABurstOfKeysReachesTheMachineEachOnceInOrderAndNothingFoll
   ASSERT_TRUE(WaitFor(
       [&] {
         // The screen is read (which parks the machine) only once the latch holds the last key.
-        if (std::stoul("0" + Query("latch"), nullptr, 16) % 0x80 != static_cast<unsigned char>(text.back()))
+        const std::string latch = Query("latch");
+        if (latch.empty() || std::stoul(latch, nullptr, 16) % 0x80 != static_cast<unsigned char>(text.back()))
           return false;
         shown = EchoedText();
         const auto last = shown.find_last_not_of(' ');
@@ -101,7 +102,11 @@ TEST_F(RigTypingTest, ABurstOfKeysReachesTheMachineEachOnceInOrderAndNothingFoll
 
   // Two million cycles are at least two seconds of the //e at its own speed, four times the
   // repeat delay: a key left down would have repeated by then.
-  const unsigned long long cycles = std::stoull("0" + Query("cycles"));
-  ASSERT_TRUE(WaitFor([&] { return std::stoull("0" + Query("cycles")) > cycles + 2'000'000; }, 30s));
+  const auto Cycles = [&] {
+    const std::string reply = Query("cycles");
+    return reply.empty() ? 0ull : std::stoull(reply);
+  };
+  const unsigned long long cycles = Cycles();
+  ASSERT_TRUE(WaitFor([&] { return Cycles() > cycles + 2'000'000; }, 30s));
   EXPECT_EQ(EchoedText(), screen) << "typed \"" << text << "\"";
 }

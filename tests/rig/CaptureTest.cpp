@@ -147,6 +147,9 @@ TEST_F(RigCaptureTest, CaptureOnWhenOneOfTheProgramsWindowsOpenedIsOnAgainWhenIt
     ASSERT_NE(d.xid, 0u);
     c.close(d);
     ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the window stayed open";
+    // The focus loss the closed window held back is handled a few passes later.
+    const unsigned long passes = std::stoul(Query("passes"));
+    ASSERT_TRUE(WaitFor([&] { return std::stoul(Query("passes")) > passes + 20; }, 10s));
     ASSERT_TRUE(WaitForCapture("1 0"));
     Type(std::string(1, letter), 30, 30);
     echoed += static_cast<char>(letter - 'a' + 'A');

@@ -1154,7 +1154,9 @@ bool PumpModalEvents(const SdlModalWindow& wnd, Uint32 nWindowID, std::vector<SD
   bool bFocusLost = false;
   // Keys typed ahead after the key or click that ended this window are the next one's.
   auto ended = [&] { return wnd.isEnded && wnd.isEnded(); };
-  for (int bHave = !ended() && SDL_WaitEventTimeout(&e, 15); bHave; bHave = !ended() && SDL_PollEvent(&e)) {
+  // The wait of the main loop: SDL's own reads the X socket directly once it is readable,
+  // which aborts inside Xlib when the display has gone away.
+  for (int bHave = !ended() && SdlXConnection::Wait(&e, 15); bHave; bHave = !ended() && SDL_PollEvent(&e)) {
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) bFocusLost = true;
     if (!OnModalEvent(wnd, nWindowID, e, deferred)) break;
   }

@@ -22,10 +22,30 @@ disk=(src/cards/DiskImage.cpp src/cards/DiskImageDos.cpp src/cards/DiskImagePo.c
       src/cards/DiskImageNib.cpp src/cards/DiskDrive.cpp src/cards/HDDImage.cpp src/cards/DiskFileIo.cpp
       src/cards/DiskSyncer.cpp src/core/MachineServices.cpp fuzz/NoMachine.cpp)
 
+# Each source compiled once, $(nproc) at a time; the targets link what they share.
+compile() {  # sources...
+  local pids=() s
+  mkdir -p "$OUT/obj"
+  for s in "$@"; do
+    "$CXX" "${flags[@]}" -c "$s" -o "$OUT/obj/$(basename "${s%.cpp}").o" &
+    pids+=($!)
+    if [ ${#pids[@]} -ge "$(nproc)" ]; then
+      wait "${pids[0]}"
+      pids=("${pids[@]:1}")
+    fi
+  done
+  for s in "${pids[@]}"; do wait "$s"; done
+}
+
 build() {  # name source
   echo "== build $1"
-  "$CXX" "${flags[@]}" "$2" "${disk[@]}" "${platform[@]}" -o "$OUT/$1"
+  local objs=() s
+  for s in "$2" "${disk[@]}" "${platform[@]}"; do objs+=("$OUT/obj/$(basename "${s%.cpp}").o"); done
+  "$CXX" "${flags[@]}" "${objs[@]}" -o "$OUT/$1"
 }
+
+echo "== compile the disk targets"
+compile fuzz/DiskImageFuzz.cpp fuzz/DiskDriveFuzz.cpp fuzz/HddImageFuzz.cpp "${disk[@]}" "${platform[@]}"
 
 run() {  # name max_len
   echo "== run $1 for ${SECONDS_EACH}s"

@@ -17,12 +17,14 @@
 
 namespace {
 
-// ThreadSanitizer slows both threads by two orders of magnitude here (a round takes about
-// 100 ms on two busy cores): fewer rounds there.
+// A Suspend that returns before the loop is parked shows in the first rounds; a round makes
+// a new sound card and reloads every card (about 3 ms on two cores, 20 ms under
+// AddressSanitizer). ThreadSanitizer slows both threads by two orders of magnitude here (a
+// round takes about 100 ms on two busy cores): fewer rounds there.
 #if defined(__SANITIZE_THREAD__)
 constexpr int kRounds = 200;
 #else
-constexpr int kRounds = 10000;
+constexpr int kRounds = 1000;
 #endif
 constexpr int kSoundSlot = 3;  // slot 4
 

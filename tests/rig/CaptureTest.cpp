@@ -90,8 +90,7 @@ TEST_F(RigCaptureTest, FocusToAnotherWindowReleasesTheKeyboardItsReturnResumesIt
   ASSERT_TRUE(WaitForCapture("0 0"));
   Focus(other);
   Focus();
-  const unsigned long passes = std::stoul(Query("passes"));
-  ASSERT_TRUE(WaitFor([&] { return std::stoul(Query("passes")) > passes + 20; }, 10s));
+  WaitPasses(21, "after the focus came back");
   EXPECT_EQ(Query("capture"), "0 0");
   Type("q", 30, 30);
   ClickInPicture();
@@ -148,8 +147,7 @@ TEST_F(RigCaptureTest, CaptureOnWhenOneOfTheProgramsWindowsOpenedIsOnAgainWhenIt
     c.close(d);
     ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the window stayed open";
     // The focus loss the closed window held back is handled a few passes later.
-    const unsigned long passes = std::stoul(Query("passes"));
-    ASSERT_TRUE(WaitFor([&] { return std::stoul(Query("passes")) > passes + 20; }, 10s));
+    WaitPasses(21, "after the window closed");
     ASSERT_TRUE(WaitForCapture("1 0"));
     Type(std::string(1, letter), 30, 30);
     echoed += static_cast<char>(letter - 'a' + 'A');
@@ -167,8 +165,7 @@ TEST_F(RigCaptureTest, CaptureOnWhenOneOfTheProgramsWindowsOpenedIsOnAgainWhenIt
   Focus(d.xid);
   Key("Escape");
   ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s));
-  const unsigned long passes = std::stoul(Query("passes"));
-  ASSERT_TRUE(WaitFor([&] { return std::stoul(Query("passes")) > passes + 20; }, 10s));
+  WaitPasses(21, "after the window closed");
   EXPECT_EQ(Query("capture"), "0 0");
   Type("q", 30, 30);
   ClickInPicture();

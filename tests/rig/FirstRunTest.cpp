@@ -41,8 +41,7 @@ TEST_F(RigTest, FirstRunPowerOnTypeAndBootTheDemoAsTheScreenSays) {
 
   // The keyboard is the //e's again, as before the dialog (no click needed), once the focus
   // loss the dialog held back was handled a few passes later; Esc boots slot 6.
-  const unsigned long passes = std::stoul(Query("passes"));
-  ASSERT_TRUE(WaitFor([&] { return std::stoul(Query("passes")) > passes + 20; }, 10s));
+  WaitPasses(21, "after the window closed");
   ASSERT_TRUE(WaitFor([&] { return Query("capture").rfind('1', 0) == 0; }, 10s)) << "no keyboard capture";
   Key("Escape");
   ASSERT_TRUE(WaitFor([&] { return TextRow(21).find("BRIMWICK DEMO DISK") != std::string::npos; }, 20s))

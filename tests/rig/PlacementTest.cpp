@@ -34,7 +34,7 @@ class RigPlacementTest : public RigTest, public ::testing::WithParamInterface<Wm
         },
         5s))
         << what << ": the window is at " << Where(at) << ", not at " << Where(p);
-    WaitPasses(3, "left alone");
+    WaitPasses(3, "with the window left alone");
     at = ScreenPosition();
     EXPECT_EQ(at, p) << what << ": the window went on to " << Where(at);
   }

@@ -782,14 +782,14 @@ void RigTest::Click(int x, int y, int button, unsigned long xid) {
 void RigTest::WaitPasses(unsigned long n, const char* what) {
   const unsigned long passes = std::stoul("0" + Query("passes"));
   EXPECT_TRUE(WaitFor([&] { return std::stoul("0" + Query("passes")) >= passes + n; }, 10s))
-      << "the program made no passes with the pointer " << what;
+      << "the program made no passes " << what;
 }
 
 void RigTest::ClickHeld(int x, int y, unsigned long xid) {
   Xdotool(PointerTo(x, y, xid));
-  WaitPasses(2, "moved");
+  WaitPasses(2, "with the pointer moved");
   Xdotool({"mousedown", "1"});
-  WaitPasses(2, "pressed");
+  WaitPasses(2, "with the pointer pressed");
   Xdotool({"mouseup", "1"});
 }
 
@@ -797,13 +797,13 @@ void RigTest::Drag(int x0, int y0, int x1, int y1, unsigned long xid) {
   if (!xid) xid = m_mainXid;
   const std::string w = std::to_string(xid);
   Xdotool(PointerTo(x0, y0, xid));
-  WaitPasses(2, "moved");
+  WaitPasses(2, "with the pointer moved");
   Xdotool({"mousedown", "1"});
-  WaitPasses(2, "pressed");
+  WaitPasses(2, "with the pointer pressed");
   for (int i = 1; i <= 8; ++i) {
     Xdotool({"mousemove", "--window", w, "--", std::to_string(x0 + (x1 - x0) * i / 8),
              std::to_string(y0 + (y1 - y0) * i / 8)});
-    WaitPasses(1, "dragged");
+    WaitPasses(1, "with the pointer dragged");
   }
   Xdotool({"mouseup", "1"});
 }

@@ -208,7 +208,8 @@ class RigTest : public ::testing::Test {
   // A drag as ClickHeld clicks: each step of the way seen by the program (one loop pass)
   // before the next, and the release last.
   void Drag(int x0, int y0, int x1, int y1, unsigned long xid = 0);
-  // Waits until the program has made n more loop passes (a failure naming what after 10 s).
+  // Waits until the program has made n more loop passes; after 10 s a failure: "the program
+  // made no passes <what>".
   void WaitPasses(unsigned long n, const char* what);
   // Wheel notches at (x, y): positive up, negative down.
   void Wheel(int x, int y, int notches, unsigned long xid = 0);

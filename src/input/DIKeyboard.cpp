@@ -54,6 +54,10 @@ void CDIKeyboard::OnRawKeyUp(WORD nKey) {
   m_hKeyEvent.Set();
 }
 
+void CDIKeyboard::ReleaseHeldKeys() {
+  for (WORD n = 0; n < 256; ++n) OnRawKeyUp(n);
+}
+
 // User-interface thread. There is always room: presses stop at PRESS_BOUND, and each key
 // down adds at most one release above it.
 void CDIKeyboard::PushEdge(BYTE nKey, BYTE byFlags) {

@@ -72,6 +72,9 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   // Raw key records (user-interface thread); indexes of 256 or more are ignored.
   void OnRawKeyDown(WORD nKey);
   void OnRawKeyUp(WORD nKey);
+  // Every key down is released, as if its record had come (user-interface thread): the
+  // releases another window took while the capture stayed on.
+  void ReleaseHeldKeys();
   BOOL IsKeyDown(BYTE nKey) const override;
 
   // The repeat interval and the delay before the first repeat, in ms.

@@ -467,10 +467,15 @@ LRESULT CMainFrame::OnInputCapture(WPARAM bStarted, LPARAM pSender) {
   }
   g_DIMouse.SetRunning(FALSE, FALSE);
   if (pSender == 0) {
-    g_DIKeyboard.SetRunning(FALSE, FALSE);
-    // The focus came back before this loss was handled: the capture resumes now (afresh,
-    // without the keys whose releases went to the window that had the focus).
-    if (m_bHasFocus && m_bCaptureOnFocusLoss == TRUE) g_DIKeyboard.SetRunning(TRUE, FALSE);
+    if (m_bHasFocus && m_bCaptureOnFocusLoss == TRUE && g_DIKeyboard.IsRunning()) {
+      // The focus came back before this loss was handled: the capture goes on, never
+      // stopping (a key typed meanwhile is kept); the keys whose releases went to the
+      // window that had the focus are released.
+      g_DIKeyboard.ReleaseHeldKeys();
+    } else {
+      g_DIKeyboard.SetRunning(FALSE, FALSE);
+      if (m_bHasFocus && m_bCaptureOnFocusLoss == TRUE) g_DIKeyboard.SetRunning(TRUE, FALSE);
+    }
   }
   if (m_bFullScreen == TRUE) {
     m_bFullScreen = FALSE;

@@ -232,21 +232,27 @@ TEST_F(MainFrameTest, FocusLossStopsKeyboardCaptureAndFocusGainRestartsIt) {
 }
 
 // The host can hand on a focus loss after the focus came back (a dialog's window keeps the
-// main window's events until it closes): the capture that was on at the loss resumes.
-TEST_F(MainFrameTest, AFocusLossHandledAfterTheFocusCameBackResumesCapture) {
+// main window's events until it closes): the capture that was on at the loss goes on without
+// a break, so a key typed right after is taken; the key whose release the dialog took (F9,
+// which opened it) is up.
+TEST_F(MainFrameTest, AFocusLossHandledAfterTheFocusCameBackKeepsTheCaptureOn) {
   ASSERT_TRUE(MakeFrame());
   Frame().SendMessage(WM_SETFOCUS);
   g_DIKeyboard.SetRunning(TRUE, TRUE);
   const unsigned nThread = g_DIKeyboard.GetThreadId();
+  constexpr BYTE kF9 = 0x43, kA = 0x1E;
+  RAWINPUT f9 = MakeRawKeyboard(kF9, 0);
+  Frame().SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&f9));
   Frame().SendMessage(WM_KILLFOCUS);
-  Frame().SendMessage(WM_SETFOCUS);  // the capture still runs: nothing to start yet
+  Frame().SendMessage(WM_SETFOCUS);  // the capture still runs: nothing to start
   Pump();                            // the loss's UM_INPUTCAPTURE (0, 0)
-  const unsigned nResumed = g_DIKeyboard.GetThreadId();
-  EXPECT_NE(nResumed, nThread) << "a new capture thread";
+  RAWINPUT a = MakeRawKeyboard(kA, 0);
+  Frame().SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&a));
   EXPECT_FALSE(IsStopAsked(g_DIKeyboard));
-  g_DIKeyboard.SetRunning(TRUE, TRUE);  // waits for the start asked for
   EXPECT_TRUE(g_DIKeyboard.IsRunning());
-  EXPECT_EQ(g_DIKeyboard.GetThreadId(), nResumed);
+  EXPECT_EQ(g_DIKeyboard.GetThreadId(), nThread) << "the capture thread was replaced";
+  EXPECT_FALSE(g_DIKeyboard.IsKeyDown(kF9));
+  EXPECT_TRUE(g_DIKeyboard.IsKeyDown(kA)) << "a key typed right after the loss was lost";
 }
 
 // Raw key records reach the keyboard object by host key index: E0 keys with bit 7. (The

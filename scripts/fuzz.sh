@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and UBSan, and runs each
-# briefly (FUZZ_SECONDS, 30 by default). Outside the normal g++ build; CI calls it after
-# the build, whose demo disk (build/demo.dsk, or FUZZ_IMAGE) seeds the disk targets.
+# Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and UBSan (FUZZ_JOBS
+# compilers at once), and runs each briefly (FUZZ_SECONDS, 30 by default). Outside the
+# normal g++ build; CI calls it after the build, whose demo disk (build/demo.dsk, or
+# FUZZ_IMAGE) seeds the disk targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 CXX=${FUZZ_CXX:-clang++}
 SECONDS_EACH=${FUZZ_SECONDS:-30}
 OUT=${FUZZ_BUILD:-build-fuzz}
+JOBS=${FUZZ_JOBS:-$(nproc)}
 IMAGE=${FUZZ_IMAGE:-build/demo.dsk}
 if ! command -v "$CXX" >/dev/null 2>&1; then
   echo "fuzz.sh: $CXX is missing (scripts/deps.sh installs clang)" >&2
@@ -16,20 +18,20 @@ fi
 mkdir -p "$OUT"
 
 # No vptr check: the targets link the cards without the machine class (no type info for it).
-flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all -Isrc)
+flags=(-std=c++20 -g1 -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all -Isrc)
 platform=(src/platform/Archive.cpp src/platform/File.cpp src/platform/String.cpp src/platform/Object.cpp)
 disk=(src/cards/DiskImage.cpp src/cards/DiskImageDos.cpp src/cards/DiskImagePo.cpp
       src/cards/DiskImageNib.cpp src/cards/DiskDrive.cpp src/cards/HDDImage.cpp src/cards/DiskFileIo.cpp
       src/cards/DiskSyncer.cpp src/core/MachineServices.cpp fuzz/NoMachine.cpp)
 
-# Each source compiled once, $(nproc) at a time; the targets link what they share.
+# Each source compiled once, $JOBS at a time; the targets link what they share.
 compile() {  # sources...
   local pids=() s
   mkdir -p "$OUT/obj"
   for s in "$@"; do
     "$CXX" "${flags[@]}" -c "$s" -o "$OUT/obj/$(basename "${s%.cpp}").o" &
     pids+=($!)
-    if [ ${#pids[@]} -ge "$(nproc)" ]; then
+    if [ ${#pids[@]} -ge "$JOBS" ]; then
       wait "${pids[0]}"
       pids=("${pids[@]:1}")
     fi
@@ -100,9 +102,9 @@ run hdd_image_fuzz 1024
 # "status.dat" through the main frame's load: needs the machine's libraries, so a CMake
 # build of its own with clang; the seeds are real saved states the target stores itself.
 echo "== build status_file_fuzz"
-cmake -S . -B "$OUT/status" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$OUT/status" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS_FUZZ="-O1 -g1" \
   -DBRIMWICK_SANITIZE=fuzzer-no-link,address,undefined -DBRIMWICK_FUZZ=ON -DBRIMWICK_BENCH=OFF >/dev/null
-cmake --build "$OUT/status" -j "$(nproc)" --target brimwick_status_fuzz
+cmake --build "$OUT/status" -j "$JOBS" --target brimwick_status_fuzz
 echo "== run status_file_fuzz for ${SECONDS_EACH}s"
 mkdir -p "$OUT/corpus/status_file"
 BRIMWICK_STATUS_SEEDS="$OUT/corpus/status_file" "$OUT/status/brimwick_status_fuzz" -runs=0 >/dev/null 2>&1

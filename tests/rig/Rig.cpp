@@ -544,19 +544,29 @@ bool RigTest::MachineRuns(std::chrono::milliseconds timeout) {
   return WaitFor([&] { return std::stoull("0" + Query("cycles")) > start; }, timeout);
 }
 
-long long RigTest::ThreadDemandNs(const std::string& name) {
-  if (m_program <= 0 || m_bExited) return -1;
+bool RigTest::ThreadSchedStat(const std::string& name, long long* pRun, long long* pWait) {
+  if (m_program <= 0 || m_bExited) return false;
   std::error_code ec;
   const std::string tasks = "/proc/" + std::to_string(m_program) + "/task";
   for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
     if (ReadFile(task.path().string() + "/comm").rfind(name, 0) != 0) continue;
     // "<ns on a processor> <ns waiting on a run queue> <time slices>"
     std::istringstream in(ReadFile(task.path().string() + "/schedstat"));
-    long long run = -1, wait = -1;
-    in >> run >> wait;
-    return run < 0 || wait < 0 ? -1 : run + wait;
+    *pRun = *pWait = -1;
+    in >> *pRun >> *pWait;
+    return *pRun >= 0 && *pWait >= 0;
   }
-  return -1;
+  return false;
+}
+
+long long RigTest::ThreadDemandNs(const std::string& name) {
+  long long run, wait;
+  return ThreadSchedStat(name, &run, &wait) ? run + wait : -1;
+}
+
+long long RigTest::ThreadWaitNs(const std::string& name) {
+  long long run, wait;
+  return ThreadSchedStat(name, &run, &wait) ? wait : -1;
 }
 
 int RigTest::MonitorType() {

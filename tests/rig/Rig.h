@@ -173,6 +173,9 @@ class RigTest : public ::testing::Test {
   // machine's) has run or waited on a run queue (the kernel's scheduler statistics): over a
   // while, how much of the processor it wanted. -1 when unreadable.
   long long ThreadDemandNs(const std::string& name);
+  // Of that, the nanoseconds it waited on a run queue: time it wanted and the host did not
+  // give. -1 when unreadable.
+  long long ThreadWaitNs(const std::string& name);
   // The main window's X id as found at Start (no request: usable while the loop is busy).
   unsigned long MainWindowId() const { return m_mainXid; }
   // Polls pred every 10 ms until it holds or timeout passes (stretched under a sanitizer:
@@ -266,6 +269,8 @@ class RigTest : public ::testing::Test {
   std::string RequestOnce(const std::string& request);
   void StopProgram();
   void StopXServer();
+  // The program's thread's /proc schedstat: time run and time waited on a run queue.
+  bool ThreadSchedStat(const std::string& name, long long* pRun, long long* pWait);
 
   std::string m_skip;
   std::string m_folder;

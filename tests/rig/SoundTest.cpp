@@ -92,41 +92,45 @@ TEST_F(RigTest, EverySpeakerClickIsPlayedInTime) {
   Query(std::string("poke 300 ") + kClickProgram);
   const std::size_t start = Sound().size();
   // The clicks reach the device through two threads: the machine's, whose mixer writes the
-  // ring 40 to 80 ms ahead of play, and SDL's audio thread. A host that keeps either of them
+  // ring 42 to 83 ms ahead of play, and SDL's audio thread. A host that keeps either of them
   // waiting to run for longer than that loses sound by design (the ring plays on; nothing
-  // makes the machine wait). Their time on a run queue from the jump until the clicks were
-  // played (300 ms) says whether the host let them keep pace.
-  auto waited = [&] {
-    const long long machine = ThreadWaitNs("AppleThread"), device = ThreadWaitNs("SDLAudioP");
-    return machine < 0 || device < 0 ? -1 : machine + device;
+  // makes the machine wait). Each one's time on a run queue from the jump until the clicks
+  // were played (300 ms) says whether the host let them keep pace: less than the shortest
+  // lead in all, and no click can be lost.
+  const char* const threads[] = {"AppleThread", "SDLAudioP"};
+  long long before[2], waitedNs[2] = {-1, -1};
+  for (int i = 0; i < 2; ++i) {
+    before[i] = ThreadWaitNs(threads[i]);
+    ASSERT_GE(before[i], 0) << threads[i] << ": its scheduler statistics are unreadable";
+  }
+  const auto measure = [&] {
+    for (int i = 0; i < 2; ++i) waitedNs[i] = ThreadWaitNs(threads[i]) - before[i];
   };
-  const long long waited0 = waited();
-  ASSERT_GE(waited0, 0) << "the sound threads' scheduler statistics are unreadable";
   const Clock::time_point jumped = Clock::now();
   Query("jump 300");
   // Memory is read only after the clicks: each read parks the machine, and a park stops
   // and restarts the sound output. The sound device plays a little behind the machine.
   std::vector<std::size_t> clicks;
-  long long waitedNs = -1;
   WaitFor(
       [&] {
-        if (waitedNs < 0 && Clock::now() - jumped >= 300ms) waitedNs = waited() - waited0;
+        if (waitedNs[0] < 0 && Clock::now() - jumped >= 300ms) measure();
         const auto all = Sound();
         clicks = Toggles(std::vector<int16_t>(
             all.begin() + static_cast<std::ptrdiff_t>(std::min(start, all.size())), all.end()));
         return clicks.size() >= 10;
       },
       5s);
-  if (waitedNs < 0) waitedNs = waited() - waited0;
+  if (waitedNs[0] < 0) measure();
   EXPECT_EQ(Peek(0x380, 1).at(0), 1) << "the program did not end";
   ASSERT_LE(clicks.size(), 10u) << "clicks heard of the ten made: one twice";
-  if (waitedNs > 20'000'000) {
-    std::printf("rig: the sound threads waited %lld ms to run: the count of clicks is not judged\n",
-                waitedNs / 1'000'000);
+  const long long waitedMost = std::max(waitedNs[0], waitedNs[1]);
+  if (waitedMost >= 40'000'000) {
+    std::printf("rig: a sound thread waited %lld ms to run: the count of clicks is not judged\n",
+                waitedMost / 1'000'000);
     return;
   }
   ASSERT_EQ(clicks.size(), 10u) << "clicks heard of the ten made (the sound threads waited "
-                                << waitedNs / 1000 << " us to run)";
+                                << waitedNs[0] / 1000 << " and " << waitedNs[1] / 1000 << " us to run)";
   // In time: 10,300 cycles at 1.0205 MHz are 445 samples at 44,100 Hz. The median gap from
   // the second click on, within 15 % (the first click comes as the output restarts after the
   // jump's park; a single late block on a busy host moves one gap). A sanitizer build runs

@@ -225,6 +225,13 @@ std::string CTestControl::AnswerSnapshot(const std::vector<std::string>& w, bool
     std::lock_guard lock(m_mutex);
     return "ok " + m_strStatus;
   }
+  if (c == "seen0") {
+    // Every text pane 0 held at a pass since the start, in order, joined by '|'.
+    std::lock_guard lock(m_mutex);
+    std::string s = "ok";
+    for (std::size_t i = 0; i < m_seen0.size(); ++i) s += (i ? "|" : " ") + m_seen0[i];
+    return s;
+  }
   if (c == "capture") {
     // Keyboard and mouse capture: 1 while its thread runs.
     return std::string("ok ") + (g_DIKeyboard.IsRunning() ? "1" : "0") + " " +
@@ -275,8 +282,11 @@ void CTestControl::TakeSnapshot(CSdlHost& host, CFrameWnd* pFrame) {
     if (i) s += '|';
     s += static_cast<const char*>(pMain->m_wndStatusBar.GetPaneText(i));
   }
+  const std::string pane0 = s.substr(0, s.find('|'));
   std::lock_guard lock(m_mutex);
   m_strStatus = s;
+  if (m_seen0.size() < 64 && std::find(m_seen0.begin(), m_seen0.end(), pane0) == m_seen0.end())
+    m_seen0.push_back(pane0);
 }
 
 void CTestControl::OnPass(CSdlHost& host, CFrameWnd* pFrame) {

@@ -110,6 +110,7 @@ class CTestControl final : public ISdlHostObserver {
   std::atomic<int> m_nLeds{0};
   std::atomic<int> m_nStallMs{0};    // set by "stall": the pass that answered it then sleeps
   std::string m_strStatus;           // under m_mutex
+  std::vector<std::string> m_seen0;  // under m_mutex: the texts pane 0 held at a pass, once each
   std::vector<std::string> m_boxes;  // under m_mutex: "caption\ttext", newlines as \n
   CBoxTap m_boxTap{*this};
 

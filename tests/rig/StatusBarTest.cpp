@@ -3,6 +3,7 @@
 // still, the machine is suspended or powered off: checked as pixels, not as the model's
 // texts.
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "rig/Rig.h"
@@ -49,7 +50,10 @@ TEST_F(RigTest, StatusBarFollowsTheMachineOnAStillPicture) {
   // judged while the program still shows it.
   Command(ID_POWER_ON);
   const auto hintSeen = [&] {
-    return ("|" + Query("seen0") + "|").find(std::string("|") + kReleaseKeyboard + "|") != std::string::npos;
+    std::istringstream texts(Query("seen0"));
+    for (std::string text; std::getline(texts, text, '|');)
+      if (text == kReleaseKeyboard) return true;
+    return false;
   };
   EXPECT_TRUE(WaitFor(hintSeen, kOneTick)) << "no capture hint in pane 0";
   RigBar hint;

@@ -104,6 +104,8 @@ BOOL CAppleClock::OnStart() {
   g_SoundMixer.Start();
   // On from here: PowerOn returns once the thread runs, and callers read the state then.
   m_nState = MACHINE_POWER_ON;
+  m_keyboard.SetMachineTime(m_nCycles);
+  m_keyboard.SetMachineOn(true);
   return TRUE;
 }
 
@@ -115,6 +117,7 @@ void CAppleClock::OnExit() {
   m_slots.OnStop();
   m_nFullSpeedCycles = 0;
   m_nState = MACHINE_POWER_OFF;
+  m_keyboard.SetMachineOn(false);
   if (m_pScreen) {
     m_pScreen->InvalidateAll();
     m_pScreen->WakeVideo();

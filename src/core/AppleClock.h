@@ -14,13 +14,13 @@
 
 #include <atomic>
 
+#include "base/CustomThread.h"
+#include "base/MessageQue.h"
 #include "core/AppleIOU.h"
 #include "core/Cpu65c02.h"
-#include "base/CustomThread.h"
 #include "core/Joystick.h"
 #include "core/Keyboard.h"
 #include "core/MachineServices.h"
-#include "base/MessageQue.h"
 #include "core/Slots.h"
 #include "platform/Clock.h"
 #include "platform/KeyState.h"
@@ -93,6 +93,7 @@ class CAppleClock : public CCustomThread, public CObject {
   }
   void ExecuteBatch() {
     for (int i = 0; i < BATCH_INSTRUCTIONS; ++i) ExecuteInstruction();
+    m_keyboard.SetMachineTime(m_nCycles);
   }
   void ExecuteInstructions(int nCount) {
     for (int i = 0; i < nCount; ++i) ExecuteInstruction();

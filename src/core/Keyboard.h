@@ -12,6 +12,9 @@
 // Driven by: the memory map (ReadLatch, ClearStrobe) on the emulation thread; the main
 // frame (OnKeyDown with a host key index) on the user-interface thread. The latch is one
 // atomic byte, so a key stored between the program's read and its strobe clear is kept.
+// The machine also publishes its own time here (SetMachineTime after each batch,
+// SetMachineOn), by which the keyboard thread measures how long the program leaves a key
+// unread.
 // F8-F11, Caps Lock and Ctrl+Break act on the system: F8 (Ctrl), F9 and F10 post menu
 // commands to the main window, the rest go to the machine through IKeyboardActions.
 // Nothing of the keyboard is saved.
@@ -119,6 +122,13 @@ class CKeyboard {
   static void SetNumPadKeys(BOOL bOn);
 
   BYTE GetLatch() const { return m_byLatch.load(std::memory_order_relaxed); }
+
+  // The //e's own time: its cycle count after the last batch, and whether it is on (an off
+  // machine reads no key). Written by the emulation thread, read by the keyboard thread.
+  void SetMachineTime(UINT nCycles) { m_nMachineTime.store(nCycles, std::memory_order_relaxed); }
+  UINT GetMachineTime() const { return m_nMachineTime.load(std::memory_order_relaxed); }
+  void SetMachineOn(bool bOn) { m_bMachineOn.store(bOn, std::memory_order_relaxed); }
+  bool IsMachineOn() const { return m_bMachineOn.load(std::memory_order_relaxed); }
   BOOL IsCapsInverted() const { return m_bCapsInvert; }
 
  private:
@@ -129,6 +139,8 @@ class CKeyboard {
 
   BOOL m_bCapsInvert = FALSE;      // Caps Lock toggled: letters change case
   std::atomic<BYTE> m_byLatch{0};  // last key; bit 7 = strobe
+  std::atomic<UINT> m_nMachineTime{0};
+  std::atomic<bool> m_bMachineOn{false};
 
   // Wiring.
   const IKeyState* m_pKeys = nullptr;

@@ -118,12 +118,14 @@ void CDIKeyboard::Run() {
 DWORD CDIKeyboard::NextTimeout() {
   const DWORD dwRepeat = static_cast<DWORD>(m_nRepeat.load());
   if (!HasEdges() || !m_bPressReported) return dwRepeat;
-  if (m_bPressInFlight) return std::min<DWORD>(dwRepeat, kInFlightPollMs);
-  const DWORD dwSince = m_pClock->GetTickCount() - m_dwLastPress;
-  if (!m_pLatch.load()) return dwSince >= dwRepeat ? 1 : dwRepeat - dwSince;
-  // A watched latch is looked at until the program has read the press, for at most a second.
-  if (dwSince >= kInFlightMaxMs || LastPressRead()) return 1;
-  return std::min<DWORD>(kInFlightMaxMs - dwSince, std::min<DWORD>(dwRepeat, kInFlightPollMs));
+  const DWORD dwNow = m_pClock->GetTickCount();
+  const CKeyboard* pLatch = m_pLatch.load();
+  if (!m_bPressInFlight && (!pLatch || !pLatch->IsMachineOn())) {
+    const DWORD dwSince = dwNow - m_dwLastPress;
+    return dwSince >= dwRepeat ? 1 : dwRepeat - dwSince;
+  }
+  // The taking and a watched latch are looked at until the press may go.
+  return TooSoon(dwNow, dwRepeat) ? std::min<DWORD>(dwRepeat, kInFlightPollMs) : 1;
 }
 
 void CDIKeyboard::OnExit() {
@@ -172,7 +174,14 @@ BOOL CDIKeyboard::TakeEdges() {
     const KeyEdge edge = m_edges[tail % EDGE_RING];
     const BOOL bDown = (edge.byFlags & EDGE_DOWN) != 0;
     const BOOL bTypes = (g_byKeyTable[edge.nKey] | g_byShiftKeyTable[edge.nKey]) != 0;
-    if (bDown && (bPosted || (bTypes && m_bPressReported && TooSoon(dwNow, dwRepeat)))) break;
+    if (bDown && bPosted) break;
+    if (bDown && bTypes && m_bPressReported && TooSoon(dwNow, dwRepeat)) {
+      // A press held back a second already (a parked machine reads none) no longer holds
+      // back the pair that ends capture: held now, it ends it, the queued edges unreported.
+      if (dwNow - m_dwLastPress.load() >= kReleaseAfterMs && IsDown(KEY_CTRL_LEFT) && IsDown(KEY_ALT_LEFT))
+        return FALSE;
+      break;
+    }
     m_nEdgeTail.store(tail + 1, std::memory_order_release);
     bTaken = TRUE;
     m_byReported[edge.nKey] = bDown ? 0x80 : 0;
@@ -182,13 +191,14 @@ BOOL CDIKeyboard::TakeEdges() {
     WPARAM wParam = edge.nKey;
     if (edge.byFlags & EDGE_CTRL) wParam |= KEYDOWN_CTRL;
     if (edge.byFlags & EDGE_SHIFT) wParam |= KEYDOWN_SHIFT;
-    PostCapture(m_hWnd, UM_KEYDOWN, wParam, this);
     m_nScanPos = edge.nKey;
     if (bTypes) {
+      // In flight before it is posted: the main window may take it at once.
       m_dwLastPress = dwNow;
       m_bPressReported = TRUE;
       m_bPressInFlight = true;
     }
+    PostCapture(m_hWnd, UM_KEYDOWN, wParam, this);
     bPosted = TRUE;
   }
   if (bTaken) m_nCountdown = m_nDelay.load() / m_nRepeat.load();
@@ -196,15 +206,17 @@ BOOL CDIKeyboard::TakeEdges() {
   return TRUE;
 }
 
-// A typing press is too soon while the last one is still on its way to the machine, then
-// while the emulated program has not read it from the latch (each for at most
-// kInFlightMaxMs, in case it never is); without a latch to watch, within the repeat interval
-// of its taking.
+// A typing press is too soon while the last one is still on its way to the machine (the
+// main window takes every press it is sent, and the capture's end forgets it), then while
+// the emulated program has not read it from the latch, for at most kReadMaxCycles of the
+// machine's time: host time does not count, so a parked or slowed machine loses no key.
+// Without a latch to watch, or with the machine off, within the repeat interval of its
+// taking.
 BOOL CDIKeyboard::TooSoon(DWORD dwNow, DWORD dwRepeat) const {
-  const DWORD dwSince = dwNow - m_dwLastPress.load();
-  if (m_bPressInFlight.load()) return dwSince < kInFlightMaxMs;
-  if (!m_pLatch.load()) return dwSince < dwRepeat;
-  return dwSince < kInFlightMaxMs && !LastPressRead();
+  if (m_bPressInFlight.load()) return TRUE;
+  const CKeyboard* pLatch = m_pLatch.load();
+  if (!pLatch || !pLatch->IsMachineOn()) return dwNow - m_dwLastPress.load() < dwRepeat;
+  return !LastPressRead() && pLatch->GetMachineTime() - m_nTakenAt.load() < kReadMaxCycles;
 }
 
 // The last press taken has been read from the latch (its strobe is clear).
@@ -213,9 +225,13 @@ BOOL CDIKeyboard::LastPressRead() const {
   return pLatch && !m_bPressInFlight.load() && !(pLatch->GetLatch() & 0x80);
 }
 
+// The taking's times are stored before the press stops being in flight, so that the
+// keyboard thread never measures from the last press's.
 void CDIKeyboard::OnPressTaken() {
-  if (!m_bPressInFlight.exchange(false)) return;
+  if (!m_bPressInFlight.load()) return;
+  if (const CKeyboard* pLatch = m_pLatch.load()) m_nTakenAt = pLatch->GetMachineTime();
   m_dwLastPress = m_pClock->GetTickCount();
+  m_bPressInFlight = false;
   if (HasEdges()) m_hTakenEvent.Set();
 }
 

@@ -16,15 +16,17 @@
 // still reported, and a quick Ctrl+F8 keeps its Ctrl. Each wake-up (a key event, or the
 // repeat interval passing) takes the queued edges in order and reports at most one press
 // (a release is only recorded); a press of a key that types waits until the main window
-// has taken the previous one and the emulated program has read it from the latch (each wait
-// at most a second; without a latch, the repeat interval after the taking), so that the
-// program reads each before the next however slow it is.
+// has taken the previous one, then until the emulated program has read it from the latch
+// or the //e has run a second of its own time since (without a latch or with the machine
+// off, the repeat interval after the taking), so that the program reads each before the
+// next however slow the machine or the host is.
 // Auto-repeat has its own delay and interval: after delay / interval time-outs without a
 // key edge, each time-out repeats the next held typing key (one whose g_byKeyTable entry
 // has bit 7) in circular order after the last one reported; a key repeats only while the
 // host holds it. The queue holds minutes of typing ahead; past its bound a keystroke is
 // refused whole and never just its release. Left Ctrl with left Alt ends the thread and so
-// the capture.
+// the capture; held while a typed press has waited its turn for a second (a parked machine
+// reads none), at once, the edges still queued unreported.
 //
 // Driven by: the main frame (SetHWnd, Init, the raw key records, thread start and stop),
 // the video window (start and stop), the control panel and the saved state (delay and
@@ -43,6 +45,7 @@
 #include <mutex>
 
 #include "base/CustomThread.h"
+#include "base/Timing.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/KeyState.h"
@@ -113,8 +116,12 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   // above the bound always take a release: none is ever lost.
   static constexpr unsigned EDGE_RING = 8192;
   static constexpr unsigned PRESS_BOUND = EDGE_RING - 256;
-  static constexpr DWORD kInFlightPollMs = 5;    // the wait while a press is on its way
-  static constexpr DWORD kInFlightMaxMs = 1000;  // a press not taken or read by then no longer holds the next
+  static constexpr DWORD kInFlightPollMs = 5;  // the wait while a press is on its way or unread
+  // A press the program has not read when the //e has run this long (a second of its own
+  // time) since its taking no longer holds the next.
+  static constexpr UINT kReadMaxCycles = NTSC_CPU_CLOCK;
+  // A typing press held back this long no longer holds back the pair that ends capture.
+  static constexpr DWORD kReleaseAfterMs = 1000;
 
   void PushEdge(BYTE nKey, BYTE byFlags);
   BOOL HasEdges() const;
@@ -146,6 +153,7 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   IClock* m_pClock = &CSteadyClock::Instance();
   std::atomic<const CKeyboard*> m_pLatch{nullptr};
   std::atomic<DWORD> m_dwLastPress{0};        // when the last typing press was reported or taken
+  std::atomic<UINT> m_nTakenAt{0};            // the latch's machine time at its taking
   std::atomic<bool> m_bPressInFlight{false};  // reported, not yet taken by the main window
   BOOL m_bPressReported = FALSE;              // since the capture started
   CEvent m_hKeyEvent;                         // auto-reset; signalled by every state change

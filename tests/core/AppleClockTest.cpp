@@ -1,5 +1,3 @@
-#include "core/AppleClock.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "base/Timing.h"
+#include "core/AppleClock.h"
 #include "platform/Archive.h"
 #include "support/SmallRom.h"
 #include "support/WaitUntil.h"
@@ -47,16 +46,17 @@ TEST_F(AppleClockTest, BatchAdvancesCyclesByEachInstruction) {
   m_machine.ExecuteBatch();
   EXPECT_EQ(m_machine.GetCycles(), 400u);
   EXPECT_EQ(m_machine.m_iou.GetRam()[0], 50);  // 50 INC $00
+  EXPECT_EQ(m_machine.m_keyboard.GetMachineTime(), 400u) << "the keyboard learns the machine's time";
 }
 
 TEST_F(AppleClockTest, PacingRules) {
   struct Case {
     const char* name;
     DWORD startTick;
-    UINT emulatedMs;      // cycles run before the pacing step, in ms of 1020 cycles
-    DWORD realMs;         // real time passed meanwhile
-    unsigned sleeps;      // expected 1 ms sleeps
-    bool resync;          // reference restarted at now
+    UINT emulatedMs;  // cycles run before the pacing step, in ms of 1020 cycles
+    DWORD realMs;     // real time passed meanwhile
+    unsigned sleeps;  // expected 1 ms sleeps
+    bool resync;      // reference restarted at now
   };
   const Case cases[] = {
       {"small lead sleeps it off", 1000, 10, 0, 10, false},
@@ -188,9 +188,9 @@ TEST_F(AppleClockTest, SavedStateRoundTripAndVersionGate) {
   }
   const auto bytes = out.Data();
   ASSERT_GE(bytes.size(), 12u);
-  EXPECT_EQ(bytes[0] | bytes[1] << 8, 400);         // cycles
-  EXPECT_EQ(bytes[4], MACHINE_POWER_OFF);            // state
-  EXPECT_EQ(bytes[8], 1);                            // PAL
+  EXPECT_EQ(bytes[0] | bytes[1] << 8, 400);  // cycles
+  EXPECT_EQ(bytes[4], MACHINE_POWER_OFF);    // state
+  EXPECT_EQ(bytes[8], 1);                    // PAL
 
   CFakeClock clock;
   CAppleClock copy;
@@ -259,14 +259,17 @@ class AppleClockThreadTest : public AppleClockTest {
 TEST_F(AppleClockThreadTest, PowerOnRunsPowerOffClearsAndResets) {
   m_machine.m_cpu.m_byA = 0x42;  // power-on continues from the processor's state
   m_machine.Suspend(FALSE);
+  EXPECT_FALSE(m_machine.m_keyboard.IsMachineOn());
   ASSERT_TRUE(m_machine.PowerOn());
   EXPECT_EQ(m_machine.GetState(), MACHINE_POWER_ON);
+  EXPECT_TRUE(m_machine.m_keyboard.IsMachineOn()) << "the keyboard learns the machine is on";
   m_machine.Suspend(TRUE);
   EXPECT_EQ(m_machine.m_cpu.m_byA, 0x42);
   m_machine.Resume();
   ASSERT_TRUE(WaitUntil([&] { return m_machine.GetMHz() > 0.0; }));
   m_machine.PowerOff();
   EXPECT_EQ(m_machine.GetState(), MACHINE_POWER_OFF);
+  EXPECT_FALSE(m_machine.m_keyboard.IsMachineOn());
   EXPECT_EQ(m_machine.m_iou.GetRam()[0], 0);
   EXPECT_EQ(m_machine.m_cpu.GetPC(), 0xD000);
   EXPECT_EQ(m_machine.m_cpu.m_byA, 0);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <ostream>
 #include <thread>
 #include <utility>
@@ -268,9 +269,9 @@ TEST_F(DIKeyboardTest, QueuedPressRepeatsAfterItIsReported) {
   EXPECT_EQ(Take(), (std::vector<Posted>{{33 + 495, UM_KEYREPEAT, KEY_A}, {33 + 528, UM_KEYREPEAT, KEY_B}}));
 }
 
-// While the main window has not taken a press, the next typing press waits; it follows the
-// taking by the repeat interval (keys typed while the window is busy reach the machine one
-// by one). A press never taken holds the next for at most a second.
+// While the main window has not taken a press, the next typing press waits, however long
+// the window is busy; it follows the taking by the repeat interval (keys typed while the
+// window is busy reach the machine one by one).
 TEST_F(DIKeyboardTest, NextPressWaitsUntilTheWindowTookTheLast) {
   constexpr BYTE KEY_S = 0x1F;
   m_bHoldPresses = true;
@@ -284,28 +285,29 @@ TEST_F(DIKeyboardTest, NextPressWaitsUntilTheWindowTookTheLast) {
   EXPECT_EQ(Take(), (std::vector<Posted>{{99, UM_KEYDOWN, KEY_A}}));
   Elapse(33);
   EXPECT_EQ(Take(), (std::vector<Posted>{{132, UM_KEYDOWN, KEY_B}}));
-  // D, reported at 165, is never taken: S goes a second later (taken together at the end).
+  // D, reported at 165, is not taken for five seconds: S waits for it.
   m_bHoldPresses = true;
-  Elapse(990);
+  Elapse(5000);
   EXPECT_TRUE(CMessageQueue::Ui().Get().has_value()) << "D reported";
   EXPECT_FALSE(CMessageQueue::Ui().Get().has_value()) << "S waits";
-  Elapse(66);
+  kb.OnPressTaken();
   m_bHoldPresses = false;
-  EXPECT_EQ(Take(), (std::vector<Posted>{{1188, UM_KEYDOWN, KEY_S}}));
+  Elapse(33);
+  EXPECT_EQ(Take(), (std::vector<Posted>{{5148, UM_KEYDOWN, KEY_S}}));
 }
 
-// Once the window has taken a press, the next typing press follows as soon as the emulated
-// program has read the last from the latch, however long that takes (up to a second).
-TEST_F(DIKeyboardTest, NextPressFollowsAsSoonAsTheProgramReadTheLast) {
-  CKeyboard latch;
-  kb.SetLatch(&latch);
-  m_bHoldPresses = true;
-  for (BYTE k : {KEY_A, KEY_B, KEY_D}) {
-    kb.OnRawKeyDown(k);
-    kb.OnRawKeyUp(k);
+// The main window's side with the machine's latch: each press to the latch, then taken.
+class DIKeyboardLatchTest : public DIKeyboardTest {
+ protected:
+  void SetUp() override {
+    DIKeyboardTest::SetUp();
+    latch.SetMachineOn(true);
+    kb.SetLatch(&latch);
+    m_bHoldPresses = true;
   }
-  // The main window: each press to the latch, then taken.
-  auto hand = [&] {
+  // A wake-up of the thread, then the presses it sent handed over.
+  std::vector<WPARAM> Step() {
+    kb.Step(0);
     std::vector<WPARAM> keys;
     while (auto msg = CMessageQueue::Ui().Get()) {
       if (msg->message != UM_KEYDOWN) continue;
@@ -314,24 +316,65 @@ TEST_F(DIKeyboardTest, NextPressFollowsAsSoonAsTheProgramReadTheLast) {
       keys.push_back(msg->wParam);
     }
     return keys;
-  };
-  using Keys = std::vector<WPARAM>;
-  kb.Step(0);
-  EXPECT_EQ(hand(), Keys{KEY_A});
+  }
+  // The machine runs nCycles.
+  void Run(UINT nCycles) { latch.SetMachineTime(latch.GetMachineTime() + nCycles); }
+  void Type(std::initializer_list<BYTE> keys) {
+    for (BYTE k : keys) {
+      kb.OnRawKeyDown(k);
+      kb.OnRawKeyUp(k);
+    }
+  }
+
+  CKeyboard latch;
+};
+using Keys = std::vector<WPARAM>;
+
+// Once the window has taken a press, the next typing press follows as soon as the emulated
+// program has read the last from the latch, or once the //e has run a second of its own
+// time since the taking: host time does not count, so a parked or slowed machine loses no
+// key. An off machine reads nothing: then the repeat interval spaces the presses.
+TEST_F(DIKeyboardLatchTest, NextPressFollowsAsSoonAsTheProgramReadTheLast) {
+  Type({KEY_A, KEY_B, KEY_D});
+  EXPECT_EQ(Step(), Keys{KEY_A});
   Later(5);
-  kb.Step(0);
-  EXPECT_EQ(hand(), Keys{}) << "A not read yet";
+  Run(5000);
+  EXPECT_EQ(Step(), Keys{}) << "A not read yet";
   latch.ReadLatch(0xC010);  // the program reads A
   EXPECT_EQ(kb.NextTimeout(), 1u);
   Later(1);
-  kb.Step(0);
-  EXPECT_EQ(hand(), Keys{KEY_B});
+  EXPECT_EQ(Step(), Keys{KEY_B});
+  Later(10000);  // the machine is parked, or the host too slow to run it
+  EXPECT_EQ(Step(), Keys{}) << "B not read: D waits";
+  EXPECT_EQ(kb.NextTimeout(), 5u) << "the latch is looked at again soon";
+  Run(1020483);
+  EXPECT_EQ(Step(), Keys{}) << "B not read in a second of the //e: D still waits";
+  Run(1);
+  EXPECT_EQ(Step(), Keys{KEY_D}) << "a press never read holds the next for a second of the //e";
+
+  latch.SetMachineOn(false);
+  Type({KEY_A, KEY_B});
+  EXPECT_EQ(Step(), Keys{}) << "the machine off: within the repeat interval of D's taking";
+  Later(33);
+  EXPECT_EQ(Step(), Keys{KEY_A});
+  Later(33);
+  EXPECT_EQ(Step(), Keys{KEY_B});
+}
+
+// Presses waiting for a parked machine do not hold back the pair that ends capture for
+// more than a second; before that the pair waits its turn like any edge.
+TEST_F(DIKeyboardLatchTest, LeftCtrlWithLeftAltEndsCaptureOverPressesWaitingASecond) {
+  ASSERT_TRUE(kb.OnStart());
+  Type({KEY_A, KEY_B});
+  EXPECT_EQ(Step(), Keys{KEY_A});
+  kb.OnRawKeyDown(KEY_CTRL_L);
+  kb.OnRawKeyDown(KEY_ALT_L);
   Later(999);
-  kb.Step(0);
-  EXPECT_EQ(hand(), Keys{}) << "B not read: D waits";
+  EXPECT_TRUE(kb.Step(0)) << "B has waited less than a second";
   Later(1);
-  kb.Step(0);
-  EXPECT_EQ(hand(), Keys{KEY_D}) << "a press never read holds the next for a second";
+  EXPECT_FALSE(kb.Step(0)) << "the pair ends capture";
+  kb.OnExit();
+  CMessageQueue::Ui().Clear();
 }
 
 TEST_F(DIKeyboardTest, RepeatedRawRecordsAndOutOfRangeIndexesChangeNothing) {

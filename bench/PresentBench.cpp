@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-#include "core/AppleClock.h"
 #include "base/Timing.h"
+#include "core/AppleClock.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/DisplayBackend.h"

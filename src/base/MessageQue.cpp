@@ -16,4 +16,6 @@ int CMessageQue::Pop() {
   return n;
 }
 
-void CMessageQue::Clear() { m_byRead.store(m_byWrite.load(std::memory_order_acquire), std::memory_order_release); }
+void CMessageQue::Clear() {
+  m_byRead.store(m_byWrite.load(std::memory_order_acquire), std::memory_order_release);
+}

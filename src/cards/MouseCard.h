@@ -37,8 +37,8 @@
 
 #include <cstddef>
 
-#include "cards/Pia6821.h"
 #include "base/Card.h"
+#include "cards/Pia6821.h"
 
 class CCpu;
 class CDIMouse;

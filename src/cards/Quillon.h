@@ -10,8 +10,8 @@
 // Configure runs the hard-disk dialog through a settable hook.
 #pragma once
 
-#include "cards/HDDImage.h"
 #include "base/Card.h"
+#include "cards/HDDImage.h"
 
 class CQuillon : public CCard {
   DECLARE_SERIAL(CQuillon)

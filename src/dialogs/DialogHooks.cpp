@@ -3,12 +3,12 @@
 #include "cards/DiskInterface.h"
 #include "cards/Quillon.h"
 #include "core/AppleClock.h"
-#include "sound/Phasor.h"
 #include "dialogs/DlgConfigDisk.h"
 #include "dialogs/DlgConfigMockingBoard.h"
 #include "dialogs/DlgConfigQuillon.h"
 #include "dialogs/DlgConfigure.h"
 #include "dialogs/DlgDebug.h"
+#include "sound/Phasor.h"
 
 void CDialogHooks::Install() {
   CAppleClock::SetControlPanelProc(&RunControlPanel);

@@ -74,7 +74,8 @@ class CArchive {
   template <typename T>
   CArchive& Put(T v) {
     BYTE b[sizeof(T)];
-    for (std::size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<BYTE>(static_cast<std::uint64_t>(v) >> (8 * i));
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+      b[i] = static_cast<BYTE>(static_cast<std::uint64_t>(v) >> (8 * i));
     Write(b, sizeof(T));
     return *this;
   }
@@ -99,7 +100,7 @@ class CArchive {
 
   CFile* m_pFile;
   bool m_bLoading;
-  std::vector<BYTE> m_buf;   // storing: bytes not yet written; loading: bytes read ahead
-  std::size_t m_pos = 0;     // loading: next byte in m_buf
+  std::vector<BYTE> m_buf;  // storing: bytes not yet written; loading: bytes read ahead
+  std::size_t m_pos = 0;    // loading: next byte in m_buf
   bool m_bEof = false;
 };

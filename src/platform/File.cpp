@@ -37,13 +37,13 @@ UINT CFile::Read(void* buf, UINT n) {
 }
 
 void CFile::Write(const void* buf, UINT n) {
-  if (!m_fp || std::fwrite(buf, 1, n, m_fp) != n)
-    throw CFileException(CFileException::diskFull, m_strPath);
+  if (!m_fp || std::fwrite(buf, 1, n, m_fp) != n) throw CFileException(CFileException::diskFull, m_strPath);
 }
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
   int whence = from == end ? SEEK_END : from == current ? SEEK_CUR : SEEK_SET;
-  if (!m_fp || std::fseek(m_fp, offset, whence) != 0) throw CFileException(CFileException::badSeek, m_strPath);
+  if (!m_fp || std::fseek(m_fp, offset, whence) != 0)
+    throw CFileException(CFileException::badSeek, m_strPath);
   return static_cast<ULONGLONG>(std::ftell(m_fp));
 }
 
@@ -82,7 +82,9 @@ void CMemFile::Write(const void* buf, UINT n) {
 }
 
 ULONGLONG CMemFile::Seek(LONGLONG offset, UINT from) {
-  LONGLONG base = from == end ? static_cast<LONGLONG>(m_data.size()) : from == current ? static_cast<LONGLONG>(m_pos) : 0;
+  LONGLONG base = from == end       ? static_cast<LONGLONG>(m_data.size())
+                  : from == current ? static_cast<LONGLONG>(m_pos)
+                                    : 0;
   LONGLONG pos = base + offset;
   if (pos < 0) throw CFileException(CFileException::badSeek);
   m_pos = static_cast<std::size_t>(pos);

@@ -9,8 +9,8 @@ class CObject;
 struct CRuntimeClass {
   const char* m_lpszClassName;
   int m_nObjectSize;
-  UINT m_wSchema;                       // 0xFFFF when not serializable
-  CObject* (*m_pfnCreateObject)();      // nullptr when the class has no factory
+  UINT m_wSchema;                   // 0xFFFF when not serializable
+  CObject* (*m_pfnCreateObject)();  // nullptr when the class has no factory
   const CRuntimeClass* m_pBaseClass;
 
   CObject* CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
@@ -41,23 +41,23 @@ class CObject {
 
 #define RUNTIME_CLASS(cls) (&cls::class##cls)
 
-#define DECLARE_DYNAMIC(cls)                    \
- public:                                        \
-  static const CRuntimeClass class##cls;        \
+#define DECLARE_DYNAMIC(cls)             \
+ public:                                 \
+  static const CRuntimeClass class##cls; \
   const CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_SERIAL(cls) \
   DECLARE_DYNAMIC(cls)      \
   static CObject* CreateObject();
 
-#define IMPLEMENT_RUNTIMECLASS_(cls, base, schema, factory)                                        \
-  const CRuntimeClass cls::class##cls = {#cls, static_cast<int>(sizeof(cls)), schema, factory,      \
-                                         RUNTIME_CLASS(base)};                                    \
+#define IMPLEMENT_RUNTIMECLASS_(cls, base, schema, factory)                                    \
+  const CRuntimeClass cls::class##cls = {#cls, static_cast<int>(sizeof(cls)), schema, factory, \
+                                         RUNTIME_CLASS(base)};                                 \
   const CRuntimeClass* cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }
 
 #define IMPLEMENT_DYNAMIC(cls, base) IMPLEMENT_RUNTIMECLASS_(cls, base, 0xFFFF, nullptr)
 
-#define IMPLEMENT_SERIAL(cls, base, schema)                              \
-  CObject* cls::CreateObject() { return new cls; }                      \
-  IMPLEMENT_RUNTIMECLASS_(cls, base, schema, cls::CreateObject)         \
+#define IMPLEMENT_SERIAL(cls, base, schema)                     \
+  CObject* cls::CreateObject() { return new cls; }              \
+  IMPLEMENT_RUNTIMECLASS_(cls, base, schema, cls::CreateObject) \
   static const CClassInit s_init_##cls(RUNTIME_CLASS(cls));

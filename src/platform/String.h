@@ -9,7 +9,7 @@
 class CString {
  public:
   CString() = default;
-  CString(const char* s) : m_str(s ? s : "") {}  // NOLINT: implicit like the framework's
+  CString(const char* s) : m_str(s ? s : "") {}    // NOLINT: implicit like the framework's
   CString(std::string s) : m_str(std::move(s)) {}  // NOLINT
   CString(const char* s, int n) : m_str(s, static_cast<std::size_t>(n)) {}
 
@@ -22,11 +22,26 @@ class CString {
   std::string& str() { return m_str; }
 
   char operator[](int i) const { return m_str[static_cast<std::size_t>(i)]; }
-  CString& operator+=(const CString& o) { m_str += o.m_str; return *this; }
-  CString& operator+=(const char* s) { m_str += s; return *this; }
-  CString& operator+=(char c) { m_str += c; return *this; }
-  friend CString operator+(CString a, const CString& b) { a += b; return a; }
-  friend CString operator+(CString a, const char* b) { a += b; return a; }
+  CString& operator+=(const CString& o) {
+    m_str += o.m_str;
+    return *this;
+  }
+  CString& operator+=(const char* s) {
+    m_str += s;
+    return *this;
+  }
+  CString& operator+=(char c) {
+    m_str += c;
+    return *this;
+  }
+  friend CString operator+(CString a, const CString& b) {
+    a += b;
+    return a;
+  }
+  friend CString operator+(CString a, const char* b) {
+    a += b;
+    return a;
+  }
   friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
   friend bool operator==(const CString& a, const char* b) { return a.m_str == (b ? b : ""); }
 

@@ -1,7 +1,7 @@
 #include "shell/AppleStatusBar.h"
 
-#include "core/AppleClock.h"
 #include "base/LockMgr.h"
+#include "core/AppleClock.h"
 #include "platform/Resources.h"
 #include "shell/MainFrame.h"
 #include "shell/Resource.h"

@@ -1,8 +1,8 @@
 #include "sound/Phasor.h"
 
 #include "base/Cpu.h"
-#include "core/MachineServices.h"
 #include "base/Timing.h"
+#include "core/MachineServices.h"
 #include "platform/Archive.h"
 #include "sound/SoundMixer.h"
 

@@ -1,7 +1,7 @@
 #include "video/Screen.h"
 
-#include "core/AppleClock.h"
 #include "base/LockMgr.h"
+#include "core/AppleClock.h"
 #include "platform/Archive.h"
 #include "platform/Clock.h"
 #include "platform/DisplayErrors.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Timing.h"
 #include "cards/MouseCard.h"
 #include "core/AppleClock.h"
-#include "base/Timing.h"
 #include "input/DIMouse.h"
 #include "platform/Clock.h"
 #include "video/Screen.h"

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "cards/MouseCard.h"
 #include "base/Cpu.h"
 #include "base/Timing.h"
+#include "cards/MouseCard.h"
 #include "input/DIMouse.h"
 #include "platform/Archive.h"
 #include "platform/Clock.h"

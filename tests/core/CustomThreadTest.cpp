@@ -1,5 +1,3 @@
-#include "base/CustomThread.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "base/CustomThread.h"
 #include "support/WaitUntil.h"
 
 namespace {

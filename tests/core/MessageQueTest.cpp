@@ -1,9 +1,9 @@
-#include "base/MessageQue.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+
+#include "base/MessageQue.h"
 
 TEST(MessageQueTest, FifoOrderAndEmptyReadsZero) {
   CMessageQue q;

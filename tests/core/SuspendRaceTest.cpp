@@ -9,8 +9,8 @@
 #include <atomic>
 #include <vector>
 
-#include "core/AppleClock.h"
 #include "base/Timing.h"
+#include "core/AppleClock.h"
 #include "platform/Archive.h"
 #include "sound/Phasor.h"
 #include "support/SmallRom.h"

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "platform/Clock.h"
-
 #include <cstring>
 #include <functional>
 #include <vector>
 
 #include "dialogs/DlgColor.h"
+#include "platform/Clock.h"
 #include "platform/CommonDialogs.h"
 #include "platform/DialogHost.h"
 #include "video/Screen.h"

@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/AppleClock.h"
 #include "base/Timing.h"
+#include "core/AppleClock.h"
 #include "firmware/TestRom.h"
 #include "platform/Clock.h"
 #include "video/Screen.h"

@@ -1,11 +1,11 @@
-#include "platform/Archive.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/Archive.h"
 
 namespace {
 
@@ -16,7 +16,6 @@ std::vector<BYTE> Store(const std::function<void(CArchive&)>& write) {
   ar.Close();
   return file.Data();
 }
-
 
 TEST(ArchiveTest, PrimitivesAreLittleEndianWithoutPadding) {
   auto bytes = Store([](CArchive& ar) {
@@ -86,13 +85,13 @@ TEST(ArchiveTest, ReadsWideStringAndSixtyFourBitCount) {
 
 TEST(ArchiveTest, MalformedInputRaisesArchiveError) {
   const std::vector<std::vector<BYTE>> bad = {
-      {},                                            // nothing at all
-      {0x05, 'a', 'b'},                              // shorter than its length
-      {0xFF, 0x10},                                  // prefix cut inside its WORD
-      {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x10},    // a DWORD length far beyond the data
+      {},                                          // nothing at all
+      {0x05, 'a', 'b'},                            // shorter than its length
+      {0xFF, 0x10},                                // prefix cut inside its WORD
+      {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x10},  // a DWORD length far beyond the data
       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0, 0, 0, 0},  // 64-bit count >= 2^31
-      {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF},          // a second wide marker
-      {0xFF, 0xFE, 0xFF, 0x04, 'a', 0},              // wide string cut short
+      {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF},                                   // a second wide marker
+      {0xFF, 0xFE, 0xFF, 0x04, 'a', 0},                                       // wide string cut short
   };
   for (std::size_t i = 0; i < bad.size(); ++i) {
     CMemFile in(bad[i]);

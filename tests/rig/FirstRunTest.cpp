@@ -35,7 +35,7 @@ TEST_F(RigTest, FirstRunPowerOnTypeAndBootTheDemoAsTheScreenSays) {
   const RigControl* pOk = dlg.Find(IDOK);
   ASSERT_TRUE(pPath && pOk);
   Click(pPath->cx(), pPath->cy(), 1, dlg.xid);
-  Type(BRIMWICK_RIG_DEMO_DISK, 10, 10);
+  Type(DemoDisk(), 10, 10);
   Click(pOk->cx(), pOk->cy(), 1, dlg.xid);
   ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
 

@@ -181,6 +181,12 @@ void RigTest::SetUp() {
   ASSERT_EQ(keyboard.global_auto_repeat, AutoRepeatModeOff) << "the X server repeats held keys";
 }
 
+std::string RigTest::DemoDisk() const {
+  const std::string path = m_folder + "/demo.dsk";
+  std::filesystem::copy_file(BRIMWICK_RIG_DEMO_DISK, path, std::filesystem::copy_options::overwrite_existing);
+  return path;
+}
+
 void RigTest::TearDown() {
   StopProgram();
   if (m_sock >= 0) ::close(m_sock);

@@ -106,6 +106,9 @@ class RigTest : public ::testing::Test {
   // ---- the program ----
   // The temporary folder the program starts in (holds apple2e.rom, status.dat, sound.raw).
   const std::string& Folder() const { return m_folder; }
+  // A copy of the demo disk in Folder(), its path: rig tests running at once each lock
+  // and write their own.
+  std::string DemoDisk() const;
   // Starts the program with the control socket, the disk audio driver writing Folder()/
   // sound.raw, and extra environment variables; waits until the control socket answers
   // and the main window is mapped (fails the test otherwise).

@@ -67,7 +67,7 @@ TEST_F(RigSoundTest, DemoDiskEveryClickHeard) {
   const RigControl* pOk = dlg.Find(kOk);
   ASSERT_TRUE(pPath && pOk);
   ClickHeld(pPath->cx(), pPath->cy(), dlg.xid);  // drive 1's path
-  Type(BRIMWICK_RIG_DEMO_DISK, 10, 10);
+  Type(DemoDisk(), 10, 10);
   ClickHeld(pOk->cx(), pOk->cy(), dlg.xid);
   ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
 

@@ -16,13 +16,14 @@ if(TARGET brimwick)
     BRIMWICK_RIG_ROM="${CMAKE_BINARY_DIR}/test-apple2e.rom"
     BRIMWICK_RIG_DEMO_DISK="${CMAKE_BINARY_DIR}/demo.dsk"
     BRIMWICK_RIG_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/rig/tsan.supp")
-  # Each rig test runs alone (RUN_SERIAL): it starts an X server and the whole program, and
-  # its timing-bound checks (10 ms key holds, sound) want a machine not loaded by other tests.
-  # Under a sanitizer the program runs several times slower: every wait of the rig is
-  # stretched by BRIMWICK_RIG_SLOWDOWN.
+  # Each rig test starts its own X server and the whole program in its own folder. In a plain
+  # build it runs alone (RUN_SERIAL): its checks at the //e's speed (clicks in time, exact
+  # mouse motion, silence) want a machine not loaded by other tests. Under a sanitizer the
+  # program runs several times slower, every wait of the rig is stretched by
+  # BRIMWICK_RIG_SLOWDOWN and those checks are off: the rig tests run beside the others.
   if(BRIMWICK_SANITIZE)
     target_compile_definitions(brimwick_rig_test_firmware INTERFACE BRIMWICK_RIG_SLOWDOWN=4)
-    set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 480)
+    set(BRIMWICK_TEST_PROPERTIES_rig TIMEOUT 480)
   else()
     target_compile_definitions(brimwick_rig_test_firmware INTERFACE BRIMWICK_RIG_SLOWDOWN=1)
     set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 120)

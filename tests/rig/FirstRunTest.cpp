@@ -10,12 +10,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-constexpr unsigned IDD_CONFIG_DISK = 132, IDC_DISK1_PATH = 1010, IDOK = 1;
-
-}  // namespace
-
 TEST_F(RigTest, FirstRunPowerOnTypeAndBootTheDemoAsTheScreenSays) {
   Start();
   Focus();
@@ -27,17 +21,8 @@ TEST_F(RigTest, FirstRunPowerOnTypeAndBootTheDemoAsTheScreenSays) {
   Type("hello", 30, 30);
   EXPECT_TRUE(WaitFor([&] { return StartsWithTyped(TextRow(3), "HELLO "); }, 10s)) << TextRow(3);
 
-  // Diskette (F9): the demo disk's path in "Disk 1", OK.
-  Key("F9");
-  const RigDialog dlg = WaitForDialog(IDD_CONFIG_DISK);
-  ASSERT_NE(dlg.xid, 0u) << "no disk dialog";
-  const RigControl* pPath = dlg.Find(IDC_DISK1_PATH);
-  const RigControl* pOk = dlg.Find(IDOK);
-  ASSERT_TRUE(pPath && pOk);
-  Click(pPath->cx(), pPath->cy(), 1, dlg.xid);
-  Type(DemoDisk(), 10, 10);
-  Click(pOk->cx(), pOk->cy(), 1, dlg.xid);
-  ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
+  // Diskette (F9): the demo disk in "Disk 1", OK.
+  InsertDemoDisk();
 
   // The keyboard is the //e's again, as before the dialog (no click needed), once the focus
   // loss the dialog held back was handled a few passes later; Esc boots slot 6.

@@ -181,12 +181,6 @@ void RigTest::SetUp() {
   ASSERT_EQ(keyboard.global_auto_repeat, AutoRepeatModeOff) << "the X server repeats held keys";
 }
 
-std::string RigTest::DemoDisk() const {
-  const std::string path = m_folder + "/demo.dsk";
-  std::filesystem::copy_file(BRIMWICK_RIG_DEMO_DISK, path, std::filesystem::copy_options::overwrite_existing);
-  return path;
-}
-
 void RigTest::TearDown() {
   StopProgram();
   if (m_sock >= 0) ::close(m_sock);
@@ -608,6 +602,28 @@ RigDialog RigTest::WaitForDialog(unsigned tmpl) {
       10s))
       << "no dialog " << tmpl << " shown";
   return found;
+}
+
+void RigTest::InsertDemoDisk() {
+  constexpr unsigned kDiskDialog = 132, kDisk1Path = 1010, kOk = 1;
+  const std::string name = "demo.dsk";
+  std::filesystem::copy_file(BRIMWICK_RIG_DEMO_DISK, m_folder + "/" + name,
+                             std::filesystem::copy_options::overwrite_existing);
+  Key("F9");
+  const RigDialog d = WaitForDialog(kDiskDialog);
+  ASSERT_NE(d.xid, 0u) << "no disk dialog";
+  ClickControl(d, kDisk1Path);
+  Type(name, 10, 10);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<RigDialog> open = Dialogs();
+        const RigControl* c = open.empty() ? nullptr : open.back().Find(kDisk1Path);
+        return c && c->state == name;
+      },
+      10s))
+      << "the disk's name did not reach drive 1's field";
+  ClickControl(d, kOk);
+  ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
 }
 
 void RigTest::ClickControl(const RigDialog& d, unsigned id) {

@@ -106,9 +106,10 @@ class RigTest : public ::testing::Test {
   // ---- the program ----
   // The temporary folder the program starts in (holds apple2e.rom, status.dat, sound.raw).
   const std::string& Folder() const { return m_folder; }
-  // A copy of the demo disk in Folder(), its path: rig tests running at once each lock
-  // and write their own.
-  std::string DemoDisk() const;
+  // Drive 1 gets a copy of the demo disk through the disk dialog (F9): its name typed (the
+  // copy lies in Folder(), where the program starts: rig tests running at once each lock
+  // and write their own) and seen in the field before OK; the dialog closed.
+  void InsertDemoDisk();
   // Starts the program with the control socket, the disk audio driver writing Folder()/
   // sound.raw, and extra environment variables; waits until the control socket answers
   // and the main window is mapped (fails the test otherwise).

@@ -33,9 +33,6 @@ std::vector<std::size_t> Toggles(const std::vector<int16_t>& s, int threshold = 
   return at;
 }
 
-// The disk dialog, its drive 1 path and its OK button.
-constexpr unsigned kDiskDialog = 132, kDisk1Path = 1010, kOk = 1;
-
 // At $0300: ten clicks of $C030 about 10 ms (10,300 cycles) apart, then a spin; $0380 is
 // set to 1 at the end.
 constexpr const char* kClickProgram =
@@ -60,16 +57,7 @@ class RigSoundTest : public RigTest {};
 TEST_F(RigSoundTest, DemoDiskEveryClickHeard) {
   Start();
   Focus();
-  Key("F9");
-  const RigDialog dlg = WaitForDialog(kDiskDialog);
-  ASSERT_NE(dlg.xid, 0u) << "no disk dialog";
-  const RigControl* pPath = dlg.Find(kDisk1Path);
-  const RigControl* pOk = dlg.Find(kOk);
-  ASSERT_TRUE(pPath && pOk);
-  ClickHeld(pPath->cx(), pPath->cy(), dlg.xid);  // drive 1's path
-  Type(DemoDisk(), 10, 10);
-  ClickHeld(pOk->cx(), pOk->cy(), dlg.xid);
-  ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
+  InsertDemoDisk();
 
   // Nothing parks the machine from here until the clicks are over: a park stops the sound
   // and starts it again on an empty ring, which drops what was queued.

@@ -331,7 +331,7 @@ void SyncPopups() {
     if (!it->pTexture) continue;
     SDL_UpdateTexture(it->pTexture, nullptr, canvas.GetBits(), cx * 4);
     SDL_RenderCopy(it->pRenderer, it->pTexture, nullptr, nullptr);
-    SDL_RenderPresent(it->pRenderer);
+    if (SdlXConnection::CheckAlive()) SDL_RenderPresent(it->pRenderer);
   }
   if (bChanged) KeepKeyboard();
 }
@@ -950,7 +950,7 @@ bool DrawModalFrame(const ModalFrame& f, bool bInput) {
   SDL_SetRenderDrawColor(f.pRenderer, 240, 240, 240, 255);
   SDL_RenderClear(f.pRenderer);
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
-  SDL_RenderPresent(f.pRenderer);
+  if (SdlXConnection::CheckAlive()) SDL_RenderPresent(f.pRenderer);
   return bOpen;
 }
 
@@ -1156,7 +1156,8 @@ bool PumpModalEvents(const SdlModalWindow& wnd, Uint32 nWindowID, std::vector<SD
   auto ended = [&] { return wnd.isEnded && wnd.isEnded(); };
   // The wait of the main loop: SDL's own reads the X socket directly once it is readable,
   // which aborts inside Xlib when the display has gone away.
-  for (int bHave = !ended() && SdlXConnection::Wait(&e, 15); bHave; bHave = !ended() && SDL_PollEvent(&e)) {
+  for (int bHave = !ended() && SdlXConnection::Wait(&e, 15); bHave;
+       bHave = !ended() && SdlXConnection::Poll(&e)) {
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) bFocusLost = true;
     if (!OnModalEvent(wnd, nWindowID, e, deferred)) break;
   }

@@ -372,7 +372,7 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
     SDL_Event e;
     // The events after a menu's opening key wait until the menu is drawn, so that keys
     // typed ahead (Alt+F, Enter) reach the open menu.
-    while (!h.bKeyPressFed && !(h.pBars && h.pBars->IsMenuOpenPending()) && SDL_PollEvent(&e)) {
+    while (!h.bKeyPressFed && !(h.pBars && h.pBars->IsMenuOpenPending()) && SdlXConnection::Poll(&e)) {
       ++h.nDispatching;
       h.OnEvent(pFrame, e);
       --h.nDispatching;
@@ -935,6 +935,6 @@ void CSdlHost::Impl::Frame(CFrameWnd* pFrame, BOOL bInput) {
     }
     strScreenshot.clear();
   }
-  SDL_RenderPresent(pRenderer);
+  if (SdlXConnection::CheckAlive()) SDL_RenderPresent(pRenderer);
   if (bInput) pBars->RunChosen(pFrame);
 }

@@ -4,10 +4,13 @@
 #include <SDL_syswm.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <thread>
@@ -33,12 +36,16 @@ constexpr int JOYSTICK_POLL_MS = 10;
 #if defined(SDL_VIDEO_DRIVER_X11)
 void ReturnFromIoError(Display*, void*) {}
 
-int OnIoError(Display* pDisplay) {
+void MarkLost(Display* pDisplay) {
   if (!g_bLost.exchange(true)) {
     std::fprintf(stderr, "Brimwick: the X display %s went away; saving and ending.\n",
                  pDisplay ? DisplayString(pDisplay) : "");
     RequestQuit();
   }
+}
+
+int OnIoError(Display* pDisplay) {
+  MarkLost(pDisplay);
   // SDL's own connection returns to its caller (ReturnFromIoError follows).
   if (pDisplay && pDisplay == g_pDisplay.load()) return 0;
   // Another connection would end the process when this returns: a thread other than the
@@ -66,6 +73,9 @@ namespace SdlXConnection {
 
 void WatchLoss() {
   g_uiThread = std::this_thread::get_id();
+  // A write to a server that has gone fails with EPIPE and reaches the I/O error handler,
+  // instead of the signal ending the process with the state unsaved.
+  std::signal(SIGPIPE, SIG_IGN);
 #if defined(SDL_VIDEO_DRIVER_X11)
   XSetIOErrorHandler(&OnIoError);
   XSetErrorHandler(&OnRequestError);
@@ -99,10 +109,12 @@ BOOL Wake() {
   return TRUE;
 }
 
+BOOL Poll(SDL_Event* pEvent) { return !g_bLost.load() && SDL_PollEvent(pEvent) ? TRUE : FALSE; }
+
 BOOL Wait(SDL_Event* pEvent, int ms) {
   const int fd = g_nWakeFd.load();
   if (fd < 0) return SDL_WaitEventTimeout(pEvent, ms) ? TRUE : FALSE;
-  if (SDL_PollEvent(pEvent)) return TRUE;
+  if (Poll(pEvent)) return TRUE;
   if (g_bLost.load()) return FALSE;
 #if defined(SDL_VIDEO_DRIVER_X11)
   XFlush(g_pDisplay.load());
@@ -113,10 +125,26 @@ BOOL Wait(SDL_Event* pEvent, int ms) {
     uint64_t n = 0;
     (void)!::read(fd, &n, sizeof n);
   }
-  return SDL_PollEvent(pEvent) ? TRUE : FALSE;
+  return Poll(pEvent);
 }
 
 BOOL IsLost() { return g_bLost.load() ? TRUE : FALSE; }
+
+BOOL CheckAlive() {
+  if (g_bLost.load()) return FALSE;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (g_nConnection < 0) return TRUE;
+  pollfd p = {g_nConnection, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return TRUE;
+  char c;
+  const ssize_t n = ::recv(g_nConnection, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) return TRUE;
+  MarkLost(g_pDisplay.load());
+  return FALSE;
+#else
+  return TRUE;
+#endif
+}
 
 void EndProcess() {
   std::fflush(nullptr);

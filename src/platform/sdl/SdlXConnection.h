@@ -12,7 +12,8 @@
 // returns, every later X call fails at once, and the main loop closes the frame as after any
 // quit (the state stored, the disks written and synced) with no window shown and nothing
 // drawn. The host then ends the process with status 1, running no exit handler (the GL
-// library's would wait on the dead display).
+// library's would wait on the dead display). SIGPIPE is ignored from WatchLoss on: a write
+// to the closed connection fails into that handler instead of ending the process.
 //
 // A failed X request is reported on the standard error stream and ends nothing.
 //
@@ -36,9 +37,16 @@ void Detach();
 // connection's (the caller pushes an SDL event instead).
 BOOL Wake();
 // User-interface thread: the next event, waiting up to ms for one (SDL_WaitEventTimeout).
+// FALSE once the display is lost: SDL's pump reads the X connection.
 BOOL Wait(SDL_Event* pEvent, int ms);
+// User-interface thread: the next queued event (SDL_PollEvent), none once the display is lost.
+BOOL Poll(SDL_Event* pEvent);
 // The X server went away: no X or SDL video call may be made any more.
 BOOL IsLost();
+// User-interface thread, before a frame goes to the server: FALSE when the display is lost,
+// or the server has closed the connection (then marked lost as by Xlib's handler). Xlib goes
+// on with a picture it was sending when its handler returns, and fails inside it.
+BOOL CheckAlive();
 // The end after a lost display: standard streams flushed, the process ended with status 1.
 [[noreturn]] void EndProcess();
 

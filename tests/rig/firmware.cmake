@@ -20,10 +20,11 @@ if(TARGET brimwick)
   # build it runs alone (RUN_SERIAL): its checks at the //e's speed (clicks in time, exact
   # mouse motion, silence) want a machine not loaded by other tests. Under a sanitizer the
   # program runs several times slower, every wait of the rig is stretched by
-  # BRIMWICK_RIG_SLOWDOWN and those checks are off: the rig tests run beside the others.
+  # BRIMWICK_RIG_SLOWDOWN and those checks are off: the rig tests run beside the others, the
+  # longest first (COST, until ctest has measured them), the short ones filling in.
   if(BRIMWICK_SANITIZE)
     target_compile_definitions(brimwick_rig_test_firmware INTERFACE BRIMWICK_RIG_SLOWDOWN=4)
-    set(BRIMWICK_TEST_PROPERTIES_rig TIMEOUT 480)
+    set(BRIMWICK_TEST_PROPERTIES_rig TIMEOUT 480 COST 100)
   else()
     target_compile_definitions(brimwick_rig_test_firmware INTERFACE BRIMWICK_RIG_SLOWDOWN=1)
     set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 120)

@@ -102,9 +102,20 @@ TEST_F(RigTest, AboutBoxShowsTheIconAndClosesWithOk) {
       if (id != main) return id;
     return 0;
   };
-  Click(185, 9);  // "Help" on the menu bar
-  ASSERT_TRUE(WaitFor([&] { return !Screenshot().Empty(); }, 1s));
-  Click(190, 33);  // "About.."
+  // The rows where "About.." will be, as they are before the menu opens.
+  auto aboutRows = [&] {
+    const RigImage shot = Screenshot();
+    std::vector<uint32_t> rows;
+    for (int y = 26; y < 40 && y < shot.cy; ++y)
+      for (int x = 170; x < 250 && x < shot.cx; ++x) rows.push_back(shot.At(x, y));
+    return rows;
+  };
+  const std::vector<uint32_t> closed = aboutRows();
+  ASSERT_FALSE(closed.empty());
+  ClickHeld(185, 9);  // "Help" on the menu bar
+  // Its item is clicked once it is drawn (a slowed program draws it passes later).
+  ASSERT_TRUE(WaitFor([&] { return aboutRows() != closed; }, 5s)) << "the Help menu did not open";
+  ClickHeld(190, 33);  // "About.."
   unsigned long about = 0;
   ASSERT_TRUE(WaitFor([&] { return (about = aboutWindow()) != 0; }, 5s)) << "no About box";
   constexpr uint32_t kDialogFace = 0xF0F0F0;

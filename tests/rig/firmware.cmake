@@ -21,8 +21,13 @@ if(TARGET brimwick)
   # mouse motion, silence) want a machine not loaded by other tests. Under a sanitizer the
   # program runs several times slower, every wait of the rig is stretched by
   # BRIMWICK_RIG_SLOWDOWN and those checks are off: the rig tests run beside the others, the
-  # longest first (COST, until ctest has measured them), the short ones filling in.
-  if(BRIMWICK_SANITIZE)
+  # longest first (COST, until ctest has measured them), the short ones filling in. Under
+  # ThreadSanitizer, slower again, they run alone: what the program shows for a while of host
+  # time (a box for the rest of the quit's grace) can pass unseen with two at once.
+  if(BRIMWICK_SANITIZE MATCHES "thread")
+    target_compile_definitions(brimwick_rig_test_firmware INTERFACE BRIMWICK_RIG_SLOWDOWN=4)
+    set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 480)
+  elseif(BRIMWICK_SANITIZE)
     target_compile_definitions(brimwick_rig_test_firmware INTERFACE BRIMWICK_RIG_SLOWDOWN=4)
     set(BRIMWICK_TEST_PROPERTIES_rig TIMEOUT 480 COST 100)
   else()

@@ -24,12 +24,13 @@ if(TARGET brimwick)
   # longest first (COST, until ctest has measured them), the short ones filling in. Under
   # ThreadSanitizer, slower again, they run alone: what the program shows for a while of host
   # time (a box for the rest of the quit's grace) can pass unseen with two at once.
-  if(BRIMWICK_SANITIZE MATCHES "thread")
+  if(BRIMWICK_SANITIZE)
     target_compile_definitions(brimwick_rig_test_firmware INTERFACE BRIMWICK_RIG_SLOWDOWN=4)
-    set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 480)
-  elseif(BRIMWICK_SANITIZE)
-    target_compile_definitions(brimwick_rig_test_firmware INTERFACE BRIMWICK_RIG_SLOWDOWN=4)
-    set(BRIMWICK_TEST_PROPERTIES_rig TIMEOUT 480 COST 100)
+    if(BRIMWICK_SANITIZE MATCHES "thread")
+      set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 480)
+    else()
+      set(BRIMWICK_TEST_PROPERTIES_rig TIMEOUT 480 COST 100)
+    endif()
   else()
     target_compile_definitions(brimwick_rig_test_firmware INTERFACE BRIMWICK_RIG_SLOWDOWN=1)
     set(BRIMWICK_TEST_PROPERTIES_rig RUN_SERIAL TRUE TIMEOUT 120)

@@ -18,9 +18,9 @@
 using namespace disktest;
 
 namespace {
-std::vector<int> g_leds;
-void RecordLed(CCard*, int nGroup, int nState) { g_leds.push_back(nGroup * 100 + nState); }
-std::vector<int> TakeLeds() { return std::exchange(g_leds, {}); }
+std::vector<int> g_unitLeds;
+void RecordUnitLed(CCard*, int nGroup, int nState) { g_unitLeds.push_back(nGroup * 100 + nState); }
+std::vector<int> TakeUnitLeds() { return std::exchange(g_unitLeds, {}); }
 
 // A saved card section: the CCard part, two unit paths, the buffer, the reserved state,
 // and busy timer, write timer, unit.
@@ -91,7 +91,7 @@ TEST(QuillonTest, ReadOnlyImageIsRefused) {
 // card from slot 7 down: group 1.
 TEST(QuillonTest, LoadedTimersDriveTheLights) {
   CSlots slots;
-  slots.SetDiskLedCallback(RecordLed);
+  slots.SetDiskLedCallback(RecordUnitLed);
   const std::vector<BYTE> saved = Section("", "", 100, 50, 1);
   Load(Store([&](CArchive& ar) {
          for (int i = 0; i < 4; ++i) ar << int(CARD_EMPTY);
@@ -104,27 +104,27 @@ TEST(QuillonTest, LoadedTimersDriveTheLights) {
        [&](CArchive& ar) { slots.Serialize(ar); });
   CCard* card = slots.GetCard(4);
   ASSERT_NE(card, nullptr);
-  std::vector<int> leds = TakeLeds();
+  std::vector<int> leds = TakeUnitLeds();
   std::sort(leds.begin(), leds.end());
   EXPECT_EQ(leds, (std::vector<int>{0, 106})) << "unit 2 writing on group 1, group 0 dark";
   card->Update(60);
-  EXPECT_EQ(TakeLeds(), std::vector<int>{102});
+  EXPECT_EQ(TakeUnitLeds(), std::vector<int>{102});
   card->Update(39);
-  EXPECT_TRUE(TakeLeds().empty());
+  EXPECT_TRUE(TakeUnitLeds().empty());
   card->Update(1);
-  EXPECT_EQ(TakeLeds(), std::vector<int>{100});
+  EXPECT_EQ(TakeUnitLeds(), std::vector<int>{100});
   card->Update(1000);
-  EXPECT_TRUE(TakeLeds().empty());
+  EXPECT_TRUE(TakeUnitLeds().empty());
 }
 
 TEST(QuillonTest, ResetClearsTheActivityAndKeepsTheBuffer) {
   CQuillon card;
-  card.SetLedCallback(0, RecordLed);
+  card.SetLedCallback(0, RecordUnitLed);
   std::vector<BYTE> saved = Section("", "", 100, 50, 1);
   Load(saved, [&](CArchive& ar) { card.Serialize(ar); });
-  TakeLeds();
+  TakeUnitLeds();
   card.Reset();
-  EXPECT_EQ(TakeLeds(), std::vector<int>{0});
+  EXPECT_EQ(TakeUnitLeds(), std::vector<int>{0});
   EXPECT_EQ(card.GetLedState(), DISKLED_OFF);
   std::vector<BYTE> after = Store([&](CArchive& ar) { card.Serialize(ar); });
   // Buffer, the three reserved bytes and the second reserved int stay; the rest is 0.

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Access = CFlatBus::Access;
+using BusAccess = CFlatBus::Access;
 constexpr auto R = CFlatBus::R;
 constexpr auto W = CFlatBus::W;
 
@@ -152,8 +152,8 @@ TEST_F(Cpu65c02Test, BrkPushesBreakSetAndClearsDecimal) {
   Code(0x1234, {0x00, 0xEA});
   bus->Record();
   EXPECT_EQ(cpu.Step(), 7);
-  const std::vector<Access> expect = {R(0x1234, 0x00), W(0x01FF, 0x12), W(0x01FE, 0x36),
-                                      W(0x01FD, 0x38), R(0xFFFF, 0x40), R(0xFFFE, 0x00)};
+  const std::vector<BusAccess> expect = {R(0x1234, 0x00), W(0x01FF, 0x12), W(0x01FE, 0x36),
+                                         W(0x01FD, 0x38), R(0xFFFF, 0x40), R(0xFFFE, 0x00)};
   EXPECT_EQ(bus->Accesses(), expect);
   EXPECT_EQ(cpu.m_byP, FLAG_UNUSED | FLAG_I);
   EXPECT_EQ(cpu.m_byS, 0xFC);
@@ -168,8 +168,8 @@ TEST_F(Cpu65c02Test, InterruptEntryPushesBreakClearAndClearsDecimal) {
   cpu.Irq();
   bus->Record();
   EXPECT_EQ(cpu.Step(), 7);
-  const std::vector<Access> expect = {W(0x01F0, 0x12), W(0x01EF, 0x34), W(0x01EE, 0x29), R(0xFFFF, 0x40),
-                                      R(0xFFFE, 0x00)};
+  const std::vector<BusAccess> expect = {W(0x01F0, 0x12), W(0x01EF, 0x34), W(0x01EE, 0x29), R(0xFFFF, 0x40),
+                                         R(0xFFFE, 0x00)};
   EXPECT_EQ(bus->Accesses(), expect);
   EXPECT_EQ(cpu.m_byP, FLAG_UNUSED | FLAG_I | FLAG_C);
   EXPECT_EQ(cpu.m_byS, 0xED);
@@ -212,7 +212,7 @@ TEST_F(Cpu65c02Test, UndefinedOpcodesTakeTheChipsLengthsAndCyclesAndTouchNothing
     bus->Record();
     EXPECT_EQ(cpu.Step(), nop.cycles) << std::hex << int(nop.opcode);
     EXPECT_EQ(cpu.GetPC(), 0x0200 + nop.length) << std::hex << int(nop.opcode);
-    EXPECT_EQ(bus->Accesses(), std::vector<Access>{R(0x0200, nop.opcode)}) << std::hex << int(nop.opcode);
+    EXPECT_EQ(bus->Accesses(), std::vector<BusAccess>{R(0x0200, nop.opcode)}) << std::hex << int(nop.opcode);
     EXPECT_EQ(cpu.m_byA, 0x11);
     EXPECT_EQ(cpu.m_byX, 0x22);
     EXPECT_EQ(cpu.m_byY, 0x33);
@@ -229,7 +229,7 @@ struct OrderCase {
   std::vector<BYTE> code;
   BYTE x, y, s;
   std::vector<std::pair<WORD, BYTE>> memory;
-  std::vector<Access> expect;
+  std::vector<BusAccess> expect;
   WORD pcAfter;
 };
 
@@ -448,7 +448,7 @@ TEST_F(Cpu65c02Test, ResetLoadsTheVectorReadsTheLanguageCardSwitchAndClearsReque
   cpu.Nmi();
   bus->Record();
   cpu.Reset();
-  const std::vector<Access> expect = {R(0xFFFD, 0xFA), R(0xFFFC, 0x62), R(0xC081, 0x00)};
+  const std::vector<BusAccess> expect = {R(0xFFFD, 0xFA), R(0xFFFC, 0x62), R(0xC081, 0x00)};
   EXPECT_EQ(bus->Accesses(), expect);
   EXPECT_EQ(cpu.GetPC(), 0xFA62);
   EXPECT_EQ(cpu.m_byP, 0x24);

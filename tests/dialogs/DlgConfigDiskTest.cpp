@@ -84,18 +84,18 @@ class DiskDialogTest : public ::testing::Test {
   std::vector<std::string> files;
 };
 
-using D = CDlgConfigDisk;
+using DiskDlg = CDlgConfigDisk;
 
 TEST_F(DiskDialogTest, EmptyDrivesOpenCheckedWithNoPathsAndOkCloses) {
   CDiskInterface card;
-  EXPECT_EQ(Run<D>(&card,
-                   [](D& d) {
-                     EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_DISK1));
-                     EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_DISK2));
-                     EXPECT_EQ(Path(d, D::IDC_DISK1_PATH), "");
-                     EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_ENHANCED1));  // on by default
-                     Click(d, IDOK);
-                   }),
+  EXPECT_EQ(Run<DiskDlg>(&card,
+                         [](DiskDlg& d) {
+                           EXPECT_TRUE(d.IsDlgButtonChecked(DiskDlg::IDC_DISK1));
+                           EXPECT_TRUE(d.IsDlgButtonChecked(DiskDlg::IDC_DISK2));
+                           EXPECT_EQ(Path(d, DiskDlg::IDC_DISK1_PATH), "");
+                           EXPECT_TRUE(d.IsDlgButtonChecked(DiskDlg::IDC_ENHANCED1));  // on by default
+                           Click(d, IDOK);
+                         }),
             IDOK);
   EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
 }
@@ -103,22 +103,22 @@ TEST_F(DiskDialogTest, EmptyDrivesOpenCheckedWithNoPathsAndOkCloses) {
 TEST_F(DiskDialogTest, OkInsertsAndUncheckingEjects) {
   CDiskInterface card;
   const std::string a = Dsk("a.dsk"), b = Dsk("b.dsk");
-  Run<D>(&card, [&](D& d) {
-    SetPath(d, D::IDC_DISK1_PATH, a);
-    SetPath(d, D::IDC_DISK2_PATH, b);
+  Run<DiskDlg>(&card, [&](DiskDlg& d) {
+    SetPath(d, DiskDlg::IDC_DISK1_PATH, a);
+    SetPath(d, DiskDlg::IDC_DISK2_PATH, b);
     Click(d, IDOK);
   });
   EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), a);
   EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), b);
-  Run<D>(&card, [&](D& d) {
-    EXPECT_EQ(Path(d, D::IDC_DISK1_PATH), a);
-    Click(d, D::IDC_DISK1);
-    EXPECT_FALSE(d.GetDlgItem(D::IDC_DISK1_PATH)->IsWindowEnabled());
-    EXPECT_FALSE(d.GetDlgItem(D::IDC_DISK1_BROWSE)->IsWindowEnabled());
-    EXPECT_TRUE(d.GetDlgItem(D::IDC_ENHANCED1)->IsWindowEnabled());
-    Click(d, D::IDC_DISK1);
-    EXPECT_TRUE(d.GetDlgItem(D::IDC_DISK1_PATH)->IsWindowEnabled());
-    Click(d, D::IDC_DISK1);
+  Run<DiskDlg>(&card, [&](DiskDlg& d) {
+    EXPECT_EQ(Path(d, DiskDlg::IDC_DISK1_PATH), a);
+    Click(d, DiskDlg::IDC_DISK1);
+    EXPECT_FALSE(d.GetDlgItem(DiskDlg::IDC_DISK1_PATH)->IsWindowEnabled());
+    EXPECT_FALSE(d.GetDlgItem(DiskDlg::IDC_DISK1_BROWSE)->IsWindowEnabled());
+    EXPECT_TRUE(d.GetDlgItem(DiskDlg::IDC_ENHANCED1)->IsWindowEnabled());
+    Click(d, DiskDlg::IDC_DISK1);
+    EXPECT_TRUE(d.GetDlgItem(DiskDlg::IDC_DISK1_PATH)->IsWindowEnabled());
+    Click(d, DiskDlg::IDC_DISK1);
     Click(d, IDOK);
   });
   EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), "");
@@ -132,8 +132,8 @@ TEST_F(DiskDialogTest, TheSameFileInBothDrivesIsRefusedAndASwapWorks) {
   const std::string a = Dsk("same_a.dsk"), b = Dsk("same_b.dsk");
   ASSERT_EQ(card.m_pDrive[0]->OpenImage(a.c_str()), OPEN_OK);
   ASSERT_EQ(card.m_pDrive[1]->OpenImage(b.c_str()), OPEN_OK);
-  Run<D>(&card, [&](D& d) {
-    SetPath(d, D::IDC_DISK2_PATH, a);
+  Run<DiskDlg>(&card, [&](DiskDlg& d) {
+    SetPath(d, DiskDlg::IDC_DISK2_PATH, a);
     Click(d, IDOK);
     EXPECT_FALSE(d.IsEnded());
   });
@@ -144,9 +144,9 @@ TEST_F(DiskDialogTest, TheSameFileInBothDrivesIsRefusedAndASwapWorks) {
   EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), b);
 
   HeadlessMessageBoxes().Clear();
-  Run<D>(&card, [&](D& d) {
-    SetPath(d, D::IDC_DISK1_PATH, b);
-    SetPath(d, D::IDC_DISK2_PATH, a);
+  Run<DiskDlg>(&card, [&](DiskDlg& d) {
+    SetPath(d, DiskDlg::IDC_DISK1_PATH, b);
+    SetPath(d, DiskDlg::IDC_DISK2_PATH, a);
     Click(d, IDOK);
     EXPECT_TRUE(d.IsEnded());
   });
@@ -161,10 +161,10 @@ TEST_F(DiskDialogTest, AMissingFileKeepsTheDialogOpenAndBothDisks) {
   card.m_pDrive[0]->OpenImage(a.c_str());
   card.m_pDrive[1]->OpenImage(b.c_str());
   const std::string missing = ::testing::TempDir() + "no_such_disk.dsk";
-  Run<D>(&card, [&](D& d) {
-    SetPath(d, D::IDC_DISK1_PATH, missing);
-    SetPath(d, D::IDC_DISK2_PATH, "");
-    Click(d, D::IDC_ENHANCED2);
+  Run<DiskDlg>(&card, [&](DiskDlg& d) {
+    SetPath(d, DiskDlg::IDC_DISK1_PATH, missing);
+    SetPath(d, DiskDlg::IDC_DISK2_PATH, "");
+    Click(d, DiskDlg::IDC_ENHANCED2);
     Click(d, IDOK);
     EXPECT_FALSE(d.IsEnded());
   });
@@ -183,11 +183,11 @@ TEST_F(DiskDialogTest, AReadOnlyFileIsInsertedWriteProtectedWithAMessage) {
   ::chmod(a.c_str(), 0444);
   WithoutWriteAccess([&] {
     CDiskInterface card;
-    EXPECT_EQ(Run<D>(&card,
-                     [&](D& d) {
-                       SetPath(d, D::IDC_DISK2_PATH, a);
-                       Click(d, IDOK);
-                     }),
+    EXPECT_EQ(Run<DiskDlg>(&card,
+                           [&](DiskDlg& d) {
+                             SetPath(d, DiskDlg::IDC_DISK2_PATH, a);
+                             Click(d, IDOK);
+                           }),
               IDOK);
     const auto boxes = HeadlessMessageBoxes().Records();
     ASSERT_EQ(boxes.size(), 1u);
@@ -201,17 +201,17 @@ TEST_F(DiskDialogTest, BrowseFillsThePathAndShowsTheLastTakenEnhanced) {
   const std::string a = Dsk("chosen.dsk");
   HeadlessCommonDialogs().QueueFile(a);
   HeadlessCommonDialogs().QueueFile(std::nullopt);
-  Run<D>(&card, [&](D& d) {
-    Click(d, D::IDC_ENHANCED1);
-    EXPECT_FALSE(d.IsDlgButtonChecked(D::IDC_ENHANCED1));
-    Click(d, D::IDC_DISK1_BROWSE);
-    EXPECT_EQ(Path(d, D::IDC_DISK1_PATH), a);
-    EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_ENHANCED1));  // the value taken at open
-    Click(d, D::IDC_DISK2_BROWSE);                        // cancelled
-    EXPECT_EQ(Path(d, D::IDC_DISK2_PATH), "");
+  Run<DiskDlg>(&card, [&](DiskDlg& d) {
+    Click(d, DiskDlg::IDC_ENHANCED1);
+    EXPECT_FALSE(d.IsDlgButtonChecked(DiskDlg::IDC_ENHANCED1));
+    Click(d, DiskDlg::IDC_DISK1_BROWSE);
+    EXPECT_EQ(Path(d, DiskDlg::IDC_DISK1_PATH), a);
+    EXPECT_TRUE(d.IsDlgButtonChecked(DiskDlg::IDC_ENHANCED1));  // the value taken at open
+    Click(d, DiskDlg::IDC_DISK2_BROWSE);                        // cancelled
+    EXPECT_EQ(Path(d, DiskDlg::IDC_DISK2_PATH), "");
     Click(d, IDOK);
   });
-  EXPECT_EQ(HeadlessCommonDialogs().m_filters[0], D::FILTER);
+  EXPECT_EQ(HeadlessCommonDialogs().m_filters[0], DiskDlg::FILTER);
   EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), a);
   EXPECT_EQ(card.m_pDrive[0]->m_bEnhanced, 1);
 }
@@ -219,12 +219,12 @@ TEST_F(DiskDialogTest, BrowseFillsThePathAndShowsTheLastTakenEnhanced) {
 TEST_F(DiskDialogTest, CancelAppliesNothing) {
   CDiskInterface card;
   const std::string a = Dsk("a.dsk");
-  EXPECT_EQ(Run<D>(&card,
-                   [&](D& d) {
-                     SetPath(d, D::IDC_DISK1_PATH, a);
-                     Click(d, D::IDC_ENHANCED1);
-                     Click(d, IDCANCEL);
-                   }),
+  EXPECT_EQ(Run<DiskDlg>(&card,
+                         [&](DiskDlg& d) {
+                           SetPath(d, DiskDlg::IDC_DISK1_PATH, a);
+                           Click(d, DiskDlg::IDC_ENHANCED1);
+                           Click(d, IDCANCEL);
+                         }),
             IDCANCEL);
   EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), "");
   EXPECT_EQ(card.m_pDrive[0]->m_bEnhanced, 1);
@@ -239,7 +239,7 @@ TEST_F(DiskDialogTest, ConfigureHookRunsTheDialogOnTheCard) {
   HeadlessDialogs().Push(
       [](CDialog& d) { EXPECT_EQ(d.GetTemplate().caption, std::string("Configure Disk Drives")); });
   card.Configure();
-  EXPECT_EQ(HeadlessDialogs().Opened(), (std::vector<UINT>{D::IDD}));
+  EXPECT_EQ(HeadlessDialogs().Opened(), (std::vector<UINT>{DiskDlg::IDD}));
   CDiskInterface::SetConfigureProc(nullptr);
 }
 
@@ -286,8 +286,8 @@ TEST_F(DiskDialogTest, AnImageInUseElsewhereIsRefusedSayingWhy) {
   const std::string a = Dsk("held.dsk");
   CDiskInterface holder, card;
   ASSERT_EQ(holder.m_pDrive[0]->OpenImage(a.c_str()), OPEN_OK);
-  Run<D>(&card, [&](D& d) {
-    SetPath(d, D::IDC_DISK1_PATH, a);
+  Run<DiskDlg>(&card, [&](DiskDlg& d) {
+    SetPath(d, DiskDlg::IDC_DISK1_PATH, a);
     Click(d, IDOK);
     EXPECT_FALSE(d.IsEnded());
   });
@@ -380,9 +380,9 @@ TEST_F(DiskDialogTest, ADiskLentToTheOtherDriveAndRefusedThereComesBack) {
   CDiskInterface card;
   ASSERT_EQ(card.m_pDrive[0]->OpenImage(a.c_str()), OPEN_OK);
   ASSERT_EQ(card.m_pDrive[1]->OpenImage(b.c_str()), OPEN_OK);
-  Run<D>(&card, [&](D& d) {
-    SetPath(d, D::IDC_DISK1_PATH, link);
-    SetPath(d, D::IDC_DISK2_PATH, a);
+  Run<DiskDlg>(&card, [&](DiskDlg& d) {
+    SetPath(d, DiskDlg::IDC_DISK1_PATH, link);
+    SetPath(d, DiskDlg::IDC_DISK2_PATH, a);
     Click(d, IDOK);
     EXPECT_FALSE(d.IsEnded());
     Click(d, IDCANCEL);
@@ -407,13 +407,13 @@ TEST_F(DiskDialogTest, AnEmptyPathKeepsTheNameOfASavedImageThatDidNotOpen) {
     std::remove(gone.c_str());
     Load(saved, [&](CArchive& ar) { card.m_pDrive[1]->Serialize(ar); });
   }
-  Run<D>(&card, [&](D& d) {
-    EXPECT_EQ(Path(d, D::IDC_DISK2_PATH), "");
+  Run<DiskDlg>(&card, [&](DiskDlg& d) {
+    EXPECT_EQ(Path(d, DiskDlg::IDC_DISK2_PATH), "");
     Click(d, IDOK);
   });
   EXPECT_EQ(std::string(card.m_pDrive[1]->GetSavedFileName()), gone);
-  Run<D>(&card, [&](D& d) {
-    Click(d, D::IDC_DISK2);
+  Run<DiskDlg>(&card, [&](DiskDlg& d) {
+    Click(d, DiskDlg::IDC_DISK2);
     Click(d, IDOK);
   });
   EXPECT_EQ(std::string(card.m_pDrive[1]->GetSavedFileName()), "");

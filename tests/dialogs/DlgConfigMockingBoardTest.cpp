@@ -8,7 +8,7 @@
 
 namespace {
 
-using D = CDlgConfigMockingBoard;
+using BoardDlg = CDlgConfigMockingBoard;
 
 struct Result {
   int balance, volume, left, right, mode;
@@ -16,16 +16,16 @@ struct Result {
 
 // Opens the dialog with (left, right, mode), reads the trackbars, optionally moves them,
 // presses OK and returns what the dialog shows and gives back.
-Result RunBoard(int left, int right, int mode, const std::function<void(D&)>& edit = nullptr) {
+Result RunBoard(int left, int right, int mode, const std::function<void(BoardDlg&)>& edit = nullptr) {
   HeadlessDialogs().Clear();
-  D dlg;
+  BoardDlg dlg;
   dlg.SetMachine(nullptr);
   dlg.SetLeftVolume(left);
   dlg.SetRightVolume(right);
   dlg.SetMode(mode);
   Result r{};
   HeadlessDialogs().Push([&](CDialog& d) {
-    D& m = static_cast<D&>(d);
+    BoardDlg& m = static_cast<BoardDlg&>(d);
     r.balance = m.m_sliderBalance.GetPos();
     r.volume = -m.m_sliderVolume.GetPos();
     if (edit) edit(m);
@@ -55,10 +55,10 @@ TEST(DlgConfigMockingBoardTest, VolumesShowAsVolumeAndBalanceAndComeBack) {
 }
 
 TEST(DlgConfigMockingBoardTest, FullBalanceSilencesTheOtherSide) {
-  Result r = RunBoard(20, 20, 2, [](D& d) { d.m_sliderBalance.DragTo(6); });
+  Result r = RunBoard(20, 20, 2, [](BoardDlg& d) { d.m_sliderBalance.DragTo(6); });
   EXPECT_EQ(r.right, 20);
   EXPECT_EQ(r.left, 0);
-  r = RunBoard(20, 20, 2, [](D& d) { d.m_sliderBalance.DragTo(-6); });
+  r = RunBoard(20, 20, 2, [](BoardDlg& d) { d.m_sliderBalance.DragTo(-6); });
   EXPECT_EQ(r.left, 20);
   EXPECT_EQ(r.right, 0);
 }
@@ -66,23 +66,23 @@ TEST(DlgConfigMockingBoardTest, FullBalanceSilencesTheOtherSide) {
 TEST(DlgConfigMockingBoardTest, ModeOtherThanMockingBoardShowsPhasorAndGivesZero) {
   for (int mode : {0, 1, 3, 4, 5}) {
     HeadlessDialogs().Clear();
-    D dlg;
+    BoardDlg dlg;
     dlg.SetMachine(nullptr);
     dlg.SetMode(mode);
     HeadlessDialogs().Push([](CDialog& d) {
-      EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_MB_PHASOR));
-      EXPECT_FALSE(d.IsDlgButtonChecked(D::IDC_MB_MOCKINGBOARD));
+      EXPECT_TRUE(d.IsDlgButtonChecked(BoardDlg::IDC_MB_PHASOR));
+      EXPECT_FALSE(d.IsDlgButtonChecked(BoardDlg::IDC_MB_MOCKINGBOARD));
       d.GetItem<CButton>(IDOK)->Click();
     });
     dlg.DoModal();
     EXPECT_EQ(dlg.GetMode(), 0) << mode;
   }
-  EXPECT_EQ(RunBoard(10, 10, 2, [](D& d) { d.m_btnPhasor.Click(); }).mode, 0);
-  EXPECT_EQ(RunBoard(10, 10, 0, [](D& d) { d.m_btnMockingBoard.Click(); }).mode, 2);
+  EXPECT_EQ(RunBoard(10, 10, 2, [](BoardDlg& d) { d.m_btnPhasor.Click(); }).mode, 0);
+  EXPECT_EQ(RunBoard(10, 10, 0, [](BoardDlg& d) { d.m_btnMockingBoard.Click(); }).mode, 2);
 }
 
 TEST(DlgConfigMockingBoardTest, SettersClampAndMuteTravels) {
-  D dlg;
+  BoardDlg dlg;
   dlg.SetLeftVolume(40);
   dlg.SetRightVolume(-1);
   EXPECT_EQ(dlg.GetLeftVolume(), 31);
@@ -91,9 +91,9 @@ TEST(DlgConfigMockingBoardTest, SettersClampAndMuteTravels) {
   dlg.m_bMute = 1;
   HeadlessDialogs().Clear();
   HeadlessDialogs().Push([](CDialog& d) {
-    EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_MB_MUTE));
-    EXPECT_TRUE(d.GetDlgItem(D::IDC_MB_PHASOR)->IsWindowEnabled());  // machine off
-    d.GetItem<CButton>(D::IDC_MB_MUTE)->Click();
+    EXPECT_TRUE(d.IsDlgButtonChecked(BoardDlg::IDC_MB_MUTE));
+    EXPECT_TRUE(d.GetDlgItem(BoardDlg::IDC_MB_PHASOR)->IsWindowEnabled());  // machine off
+    d.GetItem<CButton>(BoardDlg::IDC_MB_MUTE)->Click();
     d.GetItem<CButton>(IDOK)->Click();
   });
   dlg.DoModal();
@@ -116,7 +116,7 @@ void Release(int x, int y) {
 TEST(DlgConfigMockingBoardTest, TrackbarsAreDraggedWithTheMouse) {
   // The volume trackbar dragged from the middle to the top (loudest), the balance thumb
   // dragged past the right end: both follow the pointer while the button is held.
-  const Result r = RunBoard(15, 15, 2, [](D& d) {
+  const Result r = RunBoard(15, 15, 2, [](BoardDlg& d) {
     CSliderCtrl& vol = d.m_sliderVolume;
     vol.MoveWindow(60, 80, 22, 100);
     RECT th = vol.GetThumbRect();
@@ -137,7 +137,7 @@ TEST(DlgConfigMockingBoardTest, TrackbarsAreDraggedWithTheMouse) {
   EXPECT_EQ(r.left, 27);
   EXPECT_EQ(r.right, 27);
 
-  const Result b = RunBoard(20, 20, 2, [](D& d) {
+  const Result b = RunBoard(20, 20, 2, [](BoardDlg& d) {
     CSliderCtrl& bal = d.m_sliderBalance;
     bal.MoveWindow(36, 40, 70, 21);
     const RECT th = bal.GetThumbRect();
@@ -154,7 +154,7 @@ TEST(DlgConfigMockingBoardTest, TrackbarsAreDraggedWithTheMouse) {
 }
 
 TEST(DlgConfigMockingBoardTest, APressBesideTheThumbMovesAPageAndDragsNothing) {
-  RunBoard(20, 20, 2, [](D& d) {
+  RunBoard(20, 20, 2, [](BoardDlg& d) {
     CSliderCtrl& vol = d.m_sliderVolume;  // page size 4
     vol.MoveWindow(60, 80, 22, 100);
     const int before = vol.GetPos();

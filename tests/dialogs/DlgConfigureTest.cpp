@@ -18,7 +18,7 @@
 
 namespace {
 
-using D = CDlgConfigure;
+using ConfigDlg = CDlgConfigure;
 
 class DlgConfigureTest : public ::testing::Test {
  protected:
@@ -36,14 +36,16 @@ class DlgConfigureTest : public ::testing::Test {
     HeadlessDialogs().Clear();
     CDiskInterface::SetConfigureProc(nullptr);
   }
-  int Run(const std::function<void(D&)>& script) {
-    D dlg(&machine);
-    HeadlessDialogs().Push([&](CDialog& d) { script(static_cast<D&>(d)); });
+  int Run(const std::function<void(ConfigDlg&)>& script) {
+    ConfigDlg dlg(&machine);
+    HeadlessDialogs().Push([&](CDialog& d) { script(static_cast<ConfigDlg&>(d)); });
     return dlg.DoModal();
   }
-  static CComboBox* Slot(D& d, int s) { return d.GetItem<CComboBox>(D::IDC_SLOT1 + static_cast<UINT>(s)); }
-  static CButton* Button(D& d, UINT id) { return d.GetItem<CButton>(id); }
-  static void Ok(D& d) { Button(d, IDOK)->Click(); }
+  static CComboBox* Slot(ConfigDlg& d, int s) {
+    return d.GetItem<CComboBox>(ConfigDlg::IDC_SLOT1 + static_cast<UINT>(s));
+  }
+  static CButton* Button(ConfigDlg& d, UINT id) { return d.GetItem<CButton>(id); }
+  static void Ok(ConfigDlg& d) { Button(d, IDOK)->Click(); }
 
   CScreen screen;
   CAppleClock machine;
@@ -52,27 +54,27 @@ class DlgConfigureTest : public ::testing::Test {
 TEST_F(DlgConfigureTest, OpensWithTheMachinesSettings) {
   machine.m_slots.InsertCard(5, new CDiskInterface);
   machine.m_bPal = TRUE;
-  Run([](D& d) {
+  Run([](ConfigDlg& d) {
     EXPECT_EQ(Slot(d, 5)->GetCurSel(), CARD_DISK2);
     EXPECT_EQ(Slot(d, 0)->GetCurSel(), CARD_EMPTY);
     EXPECT_EQ(Slot(d, 0)->GetLBText(3), CString("Mocking B./Phasor"));
-    EXPECT_TRUE(Button(d, D::IDC_SETUP1 + 5)->IsWindowEnabled());
-    EXPECT_FALSE(Button(d, D::IDC_SETUP1)->IsWindowEnabled());
+    EXPECT_TRUE(Button(d, ConfigDlg::IDC_SETUP1 + 5)->IsWindowEnabled());
+    EXPECT_FALSE(Button(d, ConfigDlg::IDC_SETUP1)->IsWindowEnabled());
     EXPECT_TRUE(Slot(d, 0)->IsWindowEnabled());  // power off
-    EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_APPLE2E));
-    EXPECT_FALSE(Button(d, D::IDC_APPLE2PLUS)->IsWindowEnabled());
-    EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_PAL));
-    EXPECT_FALSE(d.IsDlgButtonChecked(D::IDC_NTSC));
+    EXPECT_TRUE(d.IsDlgButtonChecked(ConfigDlg::IDC_APPLE2E));
+    EXPECT_FALSE(Button(d, ConfigDlg::IDC_APPLE2PLUS)->IsWindowEnabled());
+    EXPECT_TRUE(d.IsDlgButtonChecked(ConfigDlg::IDC_PAL));
+    EXPECT_FALSE(d.IsDlgButtonChecked(ConfigDlg::IDC_NTSC));
     EXPECT_EQ(d.m_boxRepeat.m_nValue, 40);
     EXPECT_EQ(std::string(d.m_boxDelay.GetWindowText()), "500");
-    EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_JOYSTICK_NUMPAD));
+    EXPECT_TRUE(d.IsDlgButtonChecked(ConfigDlg::IDC_JOYSTICK_NUMPAD));
     EXPECT_EQ(d.m_comboDeadZone.GetCurSel(), 1);
     EXPECT_EQ(d.m_comboSaturation.GetCurSel(), 1);
     EXPECT_FALSE(d.m_comboDeadZone.IsWindowEnabled());
     EXPECT_EQ(d.m_sliderMaster.GetPos(), -15);
     EXPECT_EQ(d.m_sliderBalance.GetPos(), -3);
-    EXPECT_EQ(d.m_sliderSpeaker.GetPos(), D::VolumeToPos(CSpeaker::DEFAULT_VOLUME));
-    EXPECT_FALSE(Button(d, D::IDC_DEFAULT)->IsWindowEnabled());
+    EXPECT_EQ(d.m_sliderSpeaker.GetPos(), ConfigDlg::VolumeToPos(CSpeaker::DEFAULT_VOLUME));
+    EXPECT_FALSE(Button(d, ConfigDlg::IDC_DEFAULT)->IsWindowEnabled());
   });
 }
 
@@ -81,22 +83,22 @@ TEST_F(DlgConfigureTest, VolumeRuleBothWays) {
     int volume, pos, back;
   } cases[] = {{0, 0, 0}, {3, 0, 0}, {5, 0, 0}, {6, -1, 6}, {20, -15, 20}, {31, -26, 31}};
   for (const auto& c : cases) {
-    EXPECT_EQ(D::VolumeToPos(c.volume), c.pos);
-    EXPECT_EQ(D::PosToVolume(c.pos), c.back);
+    EXPECT_EQ(ConfigDlg::VolumeToPos(c.volume), c.pos);
+    EXPECT_EQ(ConfigDlg::PosToVolume(c.pos), c.back);
   }
 }
 
 TEST_F(DlgConfigureTest, OkAppliesVolumesJoystickKeyboardAndTiming) {
   g_SoundMixer.SetMasterVolume(3);
-  Run([](D& d) {
+  Run([](ConfigDlg& d) {
     d.m_sliderBalance.DragTo(6);
-    Button(d, D::IDC_MASTER_MUTE)->Click();
-    Button(d, D::IDC_PAL)->Click();
+    Button(d, ConfigDlg::IDC_MASTER_MUTE)->Click();
+    Button(d, ConfigDlg::IDC_PAL)->Click();
     d.m_boxRepeat.SetValue(80);
     d.m_boxDelay.SetValue(750);
-    Button(d, D::IDC_JOYSTICK_NONE)->Click();
+    Button(d, ConfigDlg::IDC_JOYSTICK_NONE)->Click();
     d.m_sliderSpeaker.DragTo(-1);
-    Button(d, D::IDC_SPEAKER_MUTE)->Click();
+    Button(d, ConfigDlg::IDC_SPEAKER_MUTE)->Click();
     Ok(d);
   });
   EXPECT_EQ(machine.m_speaker.m_nVolume, 6);
@@ -113,9 +115,9 @@ TEST_F(DlgConfigureTest, OkAppliesVolumesJoystickKeyboardAndTiming) {
 }
 
 TEST_F(DlgConfigureTest, CancelAppliesNothing) {
-  Run([](D& d) {
+  Run([](ConfigDlg& d) {
     d.m_sliderBalance.DragTo(6);
-    Button(d, D::IDC_PAL)->Click();
+    Button(d, ConfigDlg::IDC_PAL)->Click();
     Button(d, IDCANCEL)->Click();
   });
   EXPECT_EQ(g_SoundMixer.GetBalance(), -3);
@@ -127,13 +129,13 @@ TEST_F(DlgConfigureTest, UnlistedDeadZoneAndSaturationShowTheFirstItem) {
   machine.m_joystick.SetMode(JOYSTICK_PC);
   machine.m_joystick.SetDeadZone(15);
   machine.m_joystick.SetSaturation(60);
-  Run([](D& d) {
+  Run([](ConfigDlg& d) {
     EXPECT_EQ(std::string(d.m_comboDeadZone.GetLBText(d.m_comboDeadZone.GetCurSel())), "0");
     EXPECT_EQ(std::string(d.m_comboSaturation.GetLBText(d.m_comboSaturation.GetCurSel())), "100");
     EXPECT_TRUE(d.m_comboDeadZone.IsWindowEnabled());
-    Button(d, D::IDC_JOYSTICK_NUMPAD)->Click();
+    Button(d, ConfigDlg::IDC_JOYSTICK_NUMPAD)->Click();
     EXPECT_FALSE(d.m_comboDeadZone.IsWindowEnabled());
-    Button(d, D::IDC_JOYSTICK_PC)->Click();
+    Button(d, ConfigDlg::IDC_JOYSTICK_PC)->Click();
     EXPECT_TRUE(d.m_comboSaturation.IsWindowEnabled());
     d.m_comboSaturation.Select(4);
     Ok(d);
@@ -145,9 +147,9 @@ TEST_F(DlgConfigureTest, UnlistedDeadZoneAndSaturationShowTheFirstItem) {
 
 TEST_F(DlgConfigureTest, WithoutAPcJoystickItsModeShowsAsNumPad) {
   machine.m_joystick.SetMode(JOYSTICK_PC);
-  Run([](D& d) {
-    EXPECT_TRUE(d.IsDlgButtonChecked(D::IDC_JOYSTICK_NUMPAD));
-    EXPECT_FALSE(Button(d, D::IDC_JOYSTICK_PC)->IsWindowEnabled());
+  Run([](ConfigDlg& d) {
+    EXPECT_TRUE(d.IsDlgButtonChecked(ConfigDlg::IDC_JOYSTICK_NUMPAD));
+    EXPECT_FALSE(Button(d, ConfigDlg::IDC_JOYSTICK_PC)->IsWindowEnabled());
     Ok(d);
   });
   EXPECT_EQ(machine.m_joystick.GetMode(), JOYSTICK_NUMPAD);
@@ -156,9 +158,9 @@ TEST_F(DlgConfigureTest, WithoutAPcJoystickItsModeShowsAsNumPad) {
 TEST_F(DlgConfigureTest, ChoosingEmptyAndOkRemovesTheCard) {
   machine.m_slots.InsertCard(5, new CDiskInterface);
   machine.m_slots.ScanCards();
-  Run([](D& d) {
+  Run([](ConfigDlg& d) {
     Slot(d, 5)->Select(CARD_EMPTY);
-    EXPECT_FALSE(Button(d, D::IDC_SETUP1 + 5)->IsWindowEnabled());
+    EXPECT_FALSE(Button(d, ConfigDlg::IDC_SETUP1 + 5)->IsWindowEnabled());
     Ok(d);
   });
   EXPECT_EQ(machine.m_slots.GetCard(5), nullptr);
@@ -169,10 +171,10 @@ TEST_F(DlgConfigureTest, ReturningToTheInstalledTypeKeepsTheInstalledCard) {
   CDiskInterface* pCard = new CDiskInterface;
   pCard->m_pDrive[0]->m_bEnhanced = 0;
   machine.m_slots.InsertCard(5, pCard);
-  Run([](D& d) {
+  Run([](ConfigDlg& d) {
     Slot(d, 5)->Select(CARD_MOUSE);
     Slot(d, 5)->Select(CARD_DISK2);
-    EXPECT_TRUE(Button(d, D::IDC_SETUP1 + 5)->IsWindowEnabled());
+    EXPECT_TRUE(Button(d, ConfigDlg::IDC_SETUP1 + 5)->IsWindowEnabled());
     Ok(d);
   });
   EXPECT_EQ(machine.m_slots.GetCard(5), pCard);
@@ -180,14 +182,14 @@ TEST_F(DlgConfigureTest, ReturningToTheInstalledTypeKeepsTheInstalledCard) {
 }
 
 TEST_F(DlgConfigureTest, ANewCardIsInstalledByOkAndDroppedByCancel) {
-  Run([](D& d) {
+  Run([](ConfigDlg& d) {
     Slot(d, 2)->Select(CARD_DISK2);
     EXPECT_NE(d.m_pPendingCard[2], nullptr);
     Button(d, IDCANCEL)->Click();
     EXPECT_EQ(d.m_pPendingCard[2], nullptr);
   });
   EXPECT_EQ(machine.m_slots.GetCard(2), nullptr);
-  Run([](D& d) {
+  Run([](ConfigDlg& d) {
     Slot(d, 2)->Select(CARD_DISK2);
     Ok(d);
   });
@@ -199,21 +201,21 @@ TEST_F(DlgConfigureTest, ANewCardIsInstalledByOkAndDroppedByCancel) {
 TEST_F(DlgConfigureTest, SetupRunsTheCardsOwnDialogAndAnEmptySlotDisablesIt) {
   static CDiskInterface* s_pConfigured = nullptr;
   CDiskInterface::SetConfigureProc([](CDiskInterface* p) { s_pConfigured = p; });
-  Run([](D& d) {
+  Run([](ConfigDlg& d) {
     Slot(d, 3)->Select(CARD_DISK2);
-    Button(d, D::IDC_SETUP1 + 3)->Click();
+    Button(d, ConfigDlg::IDC_SETUP1 + 3)->Click();
     EXPECT_EQ(s_pConfigured, d.m_pPendingCard[3]);
-    d.OnSetupSlot(D::IDC_SETUP1 + 1);  // no card there
-    EXPECT_FALSE(Button(d, D::IDC_SETUP1 + 1)->IsWindowEnabled());
+    d.OnSetupSlot(ConfigDlg::IDC_SETUP1 + 1);  // no card there
+    EXPECT_FALSE(Button(d, ConfigDlg::IDC_SETUP1 + 1)->IsWindowEnabled());
   });
 }
 
 TEST_F(DlgConfigureTest, AQuillonCardShowsNoItemAndStays) {
   CQuillon* pCard = new CQuillon;
   machine.m_slots.InsertCard(6, pCard);
-  Run([](D& d) {
+  Run([](ConfigDlg& d) {
     EXPECT_EQ(Slot(d, 6)->GetCurSel(), CB_ERR);
-    EXPECT_TRUE(Button(d, D::IDC_SETUP1 + 6)->IsWindowEnabled());
+    EXPECT_TRUE(Button(d, ConfigDlg::IDC_SETUP1 + 6)->IsWindowEnabled());
     Ok(d);
   });
   EXPECT_EQ(machine.m_slots.GetCard(6), pCard);
@@ -224,13 +226,13 @@ TEST_F(DlgConfigureTest, WithThePowerOnSlotsAndTimingAreLocked) {
   machine.Suspend(FALSE);
   ASSERT_TRUE(machine.PowerOn());
   machine.Suspend(TRUE);
-  Run([](D& d) {
+  Run([](ConfigDlg& d) {
     EXPECT_FALSE(Slot(d, 5)->IsWindowEnabled());
-    EXPECT_FALSE(Button(d, D::IDC_NTSC)->IsWindowEnabled());
-    EXPECT_FALSE(Button(d, D::IDC_PAL)->IsWindowEnabled());
-    EXPECT_TRUE(Button(d, D::IDC_SETUP1 + 5)->IsWindowEnabled());
+    EXPECT_FALSE(Button(d, ConfigDlg::IDC_NTSC)->IsWindowEnabled());
+    EXPECT_FALSE(Button(d, ConfigDlg::IDC_PAL)->IsWindowEnabled());
+    EXPECT_TRUE(Button(d, ConfigDlg::IDC_SETUP1 + 5)->IsWindowEnabled());
     Slot(d, 5)->Select(CARD_EMPTY);  // ignored: the list is disabled
-    Button(d, D::IDC_PAL)->Click();
+    Button(d, ConfigDlg::IDC_PAL)->Click();
     Ok(d);
   });
   EXPECT_NE(machine.m_slots.GetCard(5), nullptr);
@@ -240,11 +242,12 @@ TEST_F(DlgConfigureTest, WithThePowerOnSlotsAndTimingAreLocked) {
 
 TEST_F(DlgConfigureTest, ColorSettingRunsTheColourDialogInside) {
   machine.SetScreen(&screen);
-  HeadlessDialogs().Push([](CDialog& d) { Button(static_cast<D&>(d), D::IDC_COLOR_SETTING)->Click(); });
+  HeadlessDialogs().Push(
+      [](CDialog& d) { Button(static_cast<ConfigDlg&>(d), ConfigDlg::IDC_COLOR_SETTING)->Click(); });
   HeadlessDialogs().Push([](CDialog& d) { d.GetItem<CButton>(CDlgColor::IDC_MONITOR_GREEN)->Click(); });
-  D dlg(&machine);
+  ConfigDlg dlg(&machine);
   dlg.DoModal();
-  EXPECT_EQ(HeadlessDialogs().Opened(), (std::vector<UINT>{D::IDD, CDlgColor::IDD}));
+  EXPECT_EQ(HeadlessDialogs().Opened(), (std::vector<UINT>{ConfigDlg::IDD, CDlgColor::IDD}));
   EXPECT_EQ(screen.GetMonitorType(), MONITOR_COLOR);  // the colour dialog was cancelled (Esc)
 }
 
@@ -265,7 +268,7 @@ TEST_F(DlgConfigureTest, InstalledMouseCardKeepsTheHostMouseThroughPendingCards)
     EXPECT_EQ(g_DIMouse.GetX(), 600);
     EXPECT_EQ(g_DIMouse.GetY(), 900);
   };
-  Run([&](D& d) {
+  Run([&](ConfigDlg& d) {
     Slot(d, 1)->Select(CARD_MOUSE);  // a second card, pending
     ASSERT_NE(d.m_pPendingCard[1], nullptr);
     expectUntouched("pending");
@@ -275,7 +278,7 @@ TEST_F(DlgConfigureTest, InstalledMouseCardKeepsTheHostMouseThroughPendingCards)
     Button(d, IDCANCEL)->Click();
   });
   expectUntouched("cancelled");
-  Run([&](D& d) {
+  Run([&](ConfigDlg& d) {
     Slot(d, 3)->Select(CARD_EMPTY);  // moved to slot 6
     Slot(d, 5)->Select(CARD_MOUSE);
     expectUntouched("moving");
@@ -284,7 +287,7 @@ TEST_F(DlgConfigureTest, InstalledMouseCardKeepsTheHostMouseThroughPendingCards)
   expectUntouched("move cancelled");
   EXPECT_EQ(machine.m_slots.GetCard(3), pInstalled);
   // The move confirmed: the new card is installed and receives, starting from a reset host.
-  Run([&](D& d) {
+  Run([&](ConfigDlg& d) {
     Slot(d, 3)->Select(CARD_EMPTY);
     Slot(d, 5)->Select(CARD_MOUSE);
     Ok(d);

@@ -10,7 +10,7 @@
 
 namespace {
 
-HWND Window() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x40000)); }
+HWND JoystickWindow() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x40000)); }
 
 class DIJoystickTest : public ::testing::Test {
  protected:
@@ -26,7 +26,7 @@ class DIJoystickTest : public ::testing::Test {
   // A stick plugged in and a joystick object initialised on the main window.
   void Ready(BOOL bForceFeedback = FALSE) {
     Stick().Attach(bForceFeedback);
-    joystick->SetHWnd(Window());
+    joystick->SetHWnd(JoystickWindow());
     ASSERT_TRUE(joystick->InitJoystick());
   }
   static bool IsZero(const DIJOYSTATE2& s) {
@@ -45,7 +45,7 @@ TEST_F(DIJoystickTest, InitJoystickConfiguresTheDevice) {
   EXPECT_EQ(s.pFormat->dwDataSize, 272u);
   EXPECT_EQ(s.pFormat->dwNumObjs, 164u);
   EXPECT_EQ(s.pFormat->dwFlags, DIDF_ABSAXIS);
-  EXPECT_EQ(s.hCoopWnd, Window());
+  EXPECT_EQ(s.hCoopWnd, JoystickWindow());
   EXPECT_EQ(s.dwCoopFlags, 5u);
   EXPECT_EQ(s.dwBufferSize, 16u);
   EXPECT_EQ(s.lMin, -10000);

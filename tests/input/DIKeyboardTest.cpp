@@ -20,7 +20,7 @@ namespace {
 constexpr BYTE KEY_A = 0x1E, KEY_B = 0x30, KEY_D = 0x20;
 constexpr BYTE KEY_CTRL_L = 0x1D, KEY_ALT_L = 0x38, KEY_CTRL_R = 0x9D, KEY_ALT_R = 0xB8, KEY_SHIFT_L = 0x2A;
 
-HWND Window() {
+HWND KeyboardWindow() {
   static char window;
   return reinterpret_cast<HWND>(&window);
 }
@@ -52,7 +52,7 @@ class DIKeyboardTest : public ::testing::Test {
   void SetUp() override {
     CMessageQueue::Ui().Clear();
     HeadlessRawInput().Clear();
-    kb.SetHWnd(Window());
+    kb.SetHWnd(KeyboardWindow());
     kb.SetClock(&clock);
     ASSERT_TRUE(kb.Init());
   }
@@ -96,7 +96,7 @@ class DIKeyboardTest : public ::testing::Test {
   void Collect() {
     if (m_bHoldPresses) return;
     while (auto msg = CMessageQueue::Ui().Get()) {
-      EXPECT_EQ(msg->hwnd, Window());
+      EXPECT_EQ(msg->hwnd, KeyboardWindow());
       EXPECT_EQ(msg->lParam, reinterpret_cast<LPARAM>(&kb)) << "lParam names the keyboard object";
       m_posted.push_back({m_nNow, msg->message, msg->wParam});
       if (msg->message == UM_KEYDOWN) kb.OnPressTaken();
@@ -248,7 +248,7 @@ TEST_F(DIKeyboardTest, EveryPressArrivesInOrderWithItsModifiers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CTestKeyboard k;
-    k.SetHWnd(Window());
+    k.SetHWnd(KeyboardWindow());
     k.SetClock(&clock);
     ASSERT_TRUE(k.Init());
     EXPECT_EQ(Simulate(k, clock, c.events, 600), c.expected);
@@ -424,7 +424,7 @@ TEST_F(DIKeyboardTest, CaptureRegistersAndRemovesRawKeyboardInput) {
   auto reg = HeadlessRawInput().GetRegistration(1, 6);
   ASSERT_TRUE(reg.has_value());
   EXPECT_EQ(reg->dwFlags, 0x30u);
-  EXPECT_EQ(reg->hwndTarget, Window());
+  EXPECT_EQ(reg->hwndTarget, KeyboardWindow());
 
   Press(KEY_A);
   kb.OnExit();
@@ -503,7 +503,7 @@ TEST(DIKeyboardStateTest, KeysReadAsUpUntilInit) {
   EXPECT_FALSE(kb.Init()) << "no window";
   kb.OnRawKeyDown(KEY_A);
   EXPECT_FALSE(kb.IsKeyDown(KEY_A));
-  kb.SetHWnd(Window());
+  kb.SetHWnd(KeyboardWindow());
   ASSERT_TRUE(kb.Init());
   EXPECT_TRUE(kb.IsKeyDown(KEY_A));
   EXPECT_EQ(std::strncmp(kb.GetName(), "DIKeyboardThread", 16), 0);
@@ -515,7 +515,7 @@ class DIKeyboardThreadTest : public ::testing::Test {
   void SetUp() override {
     CMessageQueue::Ui().Clear();
     HeadlessRawInput().Clear();
-    kb.SetHWnd(Window());
+    kb.SetHWnd(KeyboardWindow());
     ASSERT_TRUE(kb.Init());
   }
   void TearDown() override {
@@ -623,7 +623,7 @@ TEST(DIKeyboardBurstTest, ABurstPastTheBoundLosesNoReleaseAndEndsInTheHostsState
   HeadlessRawInput().Clear();
   CSteppingClock clock;
   CProbeKeyboard kb;
-  kb.SetHWnd(Window());
+  kb.SetHWnd(KeyboardWindow());
   kb.SetClock(&clock);
   ASSERT_TRUE(kb.Init());
   kb.SetRunning(TRUE, TRUE);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr WORD RI_MOUSE_MIDDLE_BUTTON_DOWN = 0x0010;
 
-HWND Window() {
+HWND MouseWindow() {
   static char window;
   return reinterpret_cast<HWND>(&window);
 }
@@ -183,7 +183,7 @@ class DIMouseStepTest : public ::testing::Test {
   void SetUp() override {
     CMessageQueue::Ui().Clear();
     HeadlessRawInput().Clear();
-    mouse.SetHWnd(Window());
+    mouse.SetHWnd(MouseWindow());
     mouse.SetClock(&clock);
     mouse.SetCallback(&recorder, &CRecorder::Proc);
   }
@@ -245,7 +245,7 @@ TEST_F(DIMouseStepTest, CaptureRegistersRawMouseInputAndItsEndReleasesTheButtons
   auto reg = HeadlessRawInput().GetRegistration(1, 2);
   ASSERT_TRUE(reg.has_value());
   EXPECT_EQ(reg->dwFlags, 0x230u) << "no legacy messages, pointer captured";
-  EXPECT_EQ(reg->hwndTarget, Window());
+  EXPECT_EQ(reg->hwndTarget, MouseWindow());
 
   mouse.SetRangeX(10, 500);
   mouse.OnRawMouse(40, 30, RI_MOUSE_LEFT_BUTTON_DOWN | RI_MOUSE_RIGHT_BUTTON_DOWN);
@@ -265,7 +265,7 @@ TEST_F(DIMouseStepTest, CaptureRegistersRawMouseInputAndItsEndReleasesTheButtons
   const auto messages = TakeMessages();
   ASSERT_EQ(messages.size(), 2u);
   for (const MSG& m : messages) {
-    EXPECT_EQ(m.hwnd, Window());
+    EXPECT_EQ(m.hwnd, MouseWindow());
     EXPECT_EQ(m.message, UM_INPUTCAPTURE);
     EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(static_cast<CDIMouse*>(&mouse)));
   }
@@ -283,7 +283,7 @@ TEST_F(DIMouseStepTest, RefusedRegistrationFailsTheStartSilently) {
 TEST(DIMouseStateTest, InitAnswersWhetherAWindowIsSet) {
   CDIMouse mouse;
   EXPECT_FALSE(mouse.Init());
-  mouse.SetHWnd(Window());
+  mouse.SetHWnd(MouseWindow());
   EXPECT_TRUE(mouse.Init());
   EXPECT_EQ(std::strncmp(mouse.GetName(), "DIMouse Thread", 14), 0);
   EXPECT_FALSE(mouse.IsRunning());
@@ -295,7 +295,7 @@ class DIMouseThreadTest : public ::testing::Test {
   void SetUp() override {
     CMessageQueue::Ui().Clear();
     HeadlessRawInput().Clear();
-    mouse.SetHWnd(Window());
+    mouse.SetHWnd(MouseWindow());
     mouse.SetClock(&clock);
     mouse.SetCallback(&recorder, &CRecorder::Proc);
   }
@@ -320,7 +320,7 @@ class DIMouseThreadTest : public ::testing::Test {
 
 TEST_F(DIMouseThreadTest, ServesEventsUntilTheMiddleButtonIsReleased) {
   CDIKeyboard keyboard;
-  keyboard.SetHWnd(Window());
+  keyboard.SetHWnd(MouseWindow());
   keyboard.SetRunning(TRUE, TRUE);
   ASSERT_TRUE(keyboard.IsRunning());
 
@@ -372,7 +372,7 @@ TEST_F(DIMouseThreadTest, StopsOnRequestOrDestructionAndDoesNotStartWhenRefused)
 
   {
     CDIMouse other;
-    other.SetHWnd(Window());
+    other.SetHWnd(MouseWindow());
     other.SetRunning(TRUE, TRUE);
     ASSERT_TRUE(other.IsRunning());
   }

@@ -6,13 +6,11 @@
 #include <functional>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr unsigned IDD_CONFIGURE = 157, IDD_CONFIG_DISK = 132;
-constexpr unsigned IDOK = 1, IDC_DISK1_PATH = 1010;
 
 class RigCaptureTest : public RigTest {
  protected:

@@ -3,16 +3,9 @@
 #include <algorithm>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
-
-namespace {
-
-constexpr unsigned IDD_CONFIGURE = 157;
-constexpr unsigned IDC_NTSC = 1126, IDC_PAL = 1127, IDC_JOYSTICK_NONE = 1070, IDC_JOYSTICK_NUMPAD = 1071;
-constexpr unsigned IDC_MASTER_MUTE = 1028;
-
-}  // namespace
 
 TEST_F(RigTest, CheckAndRadioTakeAClickAnywhereInTheirRectangle) {
   Start();  // powered off: the timing radios are enabled

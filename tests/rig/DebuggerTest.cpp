@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr unsigned IDD_DEBUG = 130, IDC_PROCESS = 1000, IDC_TRACE = 1036, IDOK = 1;
-constexpr unsigned ID_DEBUG_DEBUG = 32771;
 
 // At $0300, forever: INC $0380, BRA $0300.
 constexpr const char* kLoop =

@@ -6,22 +6,11 @@
 #include <sstream>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// Template ids and control ids of the dialogs (src/dialogs/*.h).
-constexpr unsigned IDD_CONFIGURE = 157, IDD_COLOR = 135, IDD_CONFIG_DISK = 132, IDD_MOCKINGBOARD = 152;
-constexpr unsigned IDD_DEBUG = 130;
-constexpr unsigned IDOK = 1, IDCANCEL = 2;
-constexpr unsigned IDC_DISK1_PATH = 1010;
-constexpr unsigned IDC_MASTER_VOLUME = 1023, IDC_KEY_DELAY = 1068, IDC_COLOR_SETTING = 1109;
-constexpr unsigned IDC_SETUP4 = 33023, IDC_SLOT5 = 33014;
-constexpr int CARD_EMPTY = 0, CARD_DISK2 = 2;
-constexpr unsigned IDC_MONITOR_CUSTOM = 1111, IDC_HUE = 1121, IDC_COLOR0 = 1090;
-constexpr unsigned IDC_MB_BALANCE = 1084;
-constexpr unsigned ID_DEBUG_DEBUG = 32771;
 
 using Ctl = RigControl;
 using Dlg = RigDialog;

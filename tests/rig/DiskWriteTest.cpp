@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr unsigned IDD_CONFIG_DISK = 132, IDC_DISK1_PATH = 1010, IDOK = 1;
 constexpr std::size_t kImageBytes = 35 * 16 * 256;
 
 // The disk nibbles of the 64 six-bit values (the Disk II's 6-and-2 write table).

@@ -2,12 +2,11 @@
 // screen and back. Each time the window's picture area is compared with the headless
 // conversion of the same frame (exact at 1x and 2x, neighbour tolerance when scaled).
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr unsigned ID_SETTING_2XSCREENMODE = 32788;
 
 class RigDisplayTest : public RigTest {};
 

@@ -15,15 +15,11 @@
 #include <vector>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr unsigned IDD_CONFIG_QUILLON = 158;
-constexpr unsigned IDOK = 1, IDCANCEL = 2;
-constexpr unsigned IDC_DISK1 = 1008, IDC_DISK1_PATH = 1010, IDC_DISK2_PATH = 1001;
-constexpr unsigned ID_APP_EXIT = 57665;
 
 void PutInt(std::vector<char>& out, int32_t v) {
   char b[4];

@@ -1,12 +1,12 @@
 // Input as the user meets it: the close paths and the menus' keyboard.
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 constexpr int kStateOn = 4;
 constexpr int kStateOff = 5;
-constexpr int ID_APP_EXIT = 57665;
 }  // namespace
 
 // The close box (followed by the desktop's quit) and File > Exit both store the machine as

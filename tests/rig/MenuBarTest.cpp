@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr unsigned IDD_DEBUG = 130;
 constexpr int kMenuRows = 19;  // the menu bar's height in window pixels
 
 class RigMenuBarTest : public RigTest {

@@ -7,17 +7,15 @@
 #include <vector>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr unsigned IDD_CONFIGURE = 157, IDD_CONFIG_DISK = 132;
-constexpr unsigned IDOK = 1, IDC_DISK1_PATH = 1010;
-
 // The rows of the main window's menu bar and upper toolbar: under the control panel (centred
 // on the main window) they stay in sight, and an opened menu or a tool tip shows there.
-constexpr int kTopRows = 36, kMenuRows = 18;
+constexpr int kTopRows = 36, kMenuBarRows = 18;
 
 class ModalRigTest : public RigTest {
  protected:
@@ -115,9 +113,9 @@ TEST_F(ModalRigTest, MainWindowTakesNoInputUnderTheControlPanelOrAMessageBox) {
   EXPECT_TRUE(Dialogs().empty());
   EXPECT_EQ(Query("state"), "5");
   // The File menu opens below the menu bar.
-  const std::vector<uint32_t> below = Rows(kMenuRows, kTopRows);
+  const std::vector<uint32_t> below = Rows(kMenuBarRows, kTopRows);
   Click(15, 8);
-  EXPECT_TRUE(WaitFor([&] { return Rows(kMenuRows, kTopRows) != below; }, 5s))
+  EXPECT_TRUE(WaitFor([&] { return Rows(kMenuBarRows, kTopRows) != below; }, 5s))
       << "the File menu did not open";
 }
 

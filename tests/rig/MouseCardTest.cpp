@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr unsigned IDD_CONFIGURE = 157, IDC_SLOT5 = 33014, IDOK = 1;
-constexpr int CARD_MOUSE = 1;
 
 // At $0300 (slot 5: X = $C5, Y = $50 for every call; an entry's address is $C500 + the
 // byte at $C512 + its number):

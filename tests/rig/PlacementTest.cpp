@@ -6,12 +6,11 @@
 #include <string>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr unsigned ID_SETTING_2XSCREENMODE = 32788;
 
 enum class Wm { None, Evilwm, Openbox };
 

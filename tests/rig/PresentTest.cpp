@@ -2,17 +2,9 @@
 // change while no frames come repaints the last frame, and a window moved past the edge of
 // the display keeps presenting.
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
-
-namespace {
-
-// Menu commands (src/shell/Resource.h, base/Commands.h).
-constexpr unsigned ID_SETTING_2XSCREENMODE = 32788;
-constexpr unsigned ID_SETTING_FULLSCREEN = 32787;
-constexpr unsigned ID_SUSPEND = 32795;
-
-}  // namespace
 
 class RigPresentTest : public RigTest {
  protected:

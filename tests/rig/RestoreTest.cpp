@@ -8,14 +8,9 @@
 #include <vector>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
-
-namespace {
-
-constexpr unsigned ID_APP_EXIT = 57665;
-
-}  // namespace
 
 class RigRestoreTest : public RigTest {
  protected:
@@ -58,7 +53,6 @@ TEST_F(RigRestoreTest, TypedTextIsBackOnTheScreenAfterAQuitAndTheMachineStillEch
 // box on the screen, the drive is empty, and a quit keeps its name; with the file back,
 // the start after puts the disk in the drive again.
 TEST_F(RigRestoreTest, AMissingSavedDiskIsNamedAtTheStartAndComesBackWithItsFile) {
-  constexpr unsigned IDD_CONFIG_DISK = 132, IDC_DISK1_PATH = 1010, IDOK = 1, IDCANCEL = 2;
   const std::string image = Folder() + "/restore.dsk";
   std::ofstream(image, std::ios::binary) << std::string(35 * 16 * 256, '\0');
   auto pathInDialog = [&](bool bTypeImage) {

@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr unsigned IDD_CONFIGURE = 157, IDD_MOCKINGBOARD = 152, IDC_SETUP4 = 33023, IDC_MB_MUTE = 1086;
-constexpr unsigned IDOK = 1;
 
 // At $0300: both of VIA 1's ports ($C480 port B: the AY's bus control, $C481 port A: its
 // data) made outputs, then for each (register, value) pair of the table at $0340 (ended by

@@ -7,13 +7,12 @@
 #include <string>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr unsigned ID_SUSPEND = 32795;
-constexpr unsigned ID_RESUME = 32796;
 constexpr const char* kReleaseKeyboard = "press \"LEFT CTRL+ALT\" key to release keyboard";
 // One timer tick (a second) and the pass that draws it, with room for a loaded host.
 constexpr auto kOneTick = 2s;

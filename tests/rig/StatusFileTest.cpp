@@ -3,14 +3,11 @@
 #include <fstream>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr unsigned ID_SETTING_2XSCREENMODE = 32788;
-constexpr unsigned ID_SETTING_CHANGEMONITOR = 32774;
-constexpr unsigned ID_APP_EXIT = 57665;
 
 enum class Quit { CloseBox, FileExit };
 

@@ -4,14 +4,11 @@
 #include <sstream>
 
 #include "rig/Rig.h"
+#include "rig/RigIds.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr unsigned IDD_CONFIGURE = 157, IDD_CONFIG_DISK = 132;
-constexpr unsigned IDOK = 1, IDC_DISK1_PATH = 1010;
-constexpr unsigned ID_SETTING_FULLSCREEN = 32787;  // the menu's Full Screen (Ctrl+F8)
 
 class RigWindowTest : public RigTest, public ::testing::WithParamInterface<bool> {
  protected:

@@ -7,6 +7,11 @@ if(TARGET brimwick)
   target_include_directories(brimwick_rig_program PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(brimwick_rig_program PRIVATE brimwick_shell brimwick_dialogs brimwick_core brimwick_sdl)
 
+  # The cases' files are compiled together (unity build); these three include the program's
+  # own headers, whose command and control ids the cases' own (RigIds.h) would meet there.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/rig/Rig.cpp ${CMAKE_SOURCE_DIR}/tests/rig/RigBar.cpp
+    ${CMAKE_SOURCE_DIR}/tests/rig/SoundTest.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
   find_package(X11 REQUIRED)
   add_library(brimwick_rig_test_firmware INTERFACE)
   add_dependencies(brimwick_rig_test_firmware brimwick_rig_program brimwick_test_rom_file brimwick_cards_test_firmware)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "base/LockMgr.h"
 #include "cards/DiskImageDos.h"
@@ -51,6 +52,30 @@ int CDiskDrive::OpenImage(const char* pszPath) {
   return Insert(pszPath, nError);
 }
 
+int CDiskDrive::OpenImage(const char* pszPath, int& nError) { return Insert(pszPath, nError); }
+
+int CDiskDrive::CheckImage(const char* pszPath, int& nError) {
+  nError = 0;
+  if (!pszPath) return OPEN_CANNOT_OPEN;
+  int fd = CDiskImage::OpenRegularFile(pszPath, O_RDONLY);
+  if (fd < 0) {
+    nError = errno;
+    return OPEN_CANNOT_OPEN;
+  }
+  struct stat st;
+  int nResult = OPEN_CANNOT_OPEN;
+  std::unique_ptr<CDiskImage> pImage(::fstat(fd, &st) == 0 ? NewImageFor(fd, pszPath, nResult) : nullptr);
+  if (!pImage) nError = nResult == OPEN_CANNOT_OPEN ? errno : 0;
+  ::close(fd);
+  if (!pImage) return nResult;
+  // The card's own disks are known to open; their locks would refuse a second holder.
+  if (HoldsFile(st.st_dev, st.st_ino) || (m_pPeer && m_pPeer->HoldsFile(st.st_dev, st.st_ino))) return OPEN_OK;
+  // Opened and let go without a write: nothing of the file changes.
+  nResult = pImage->Open(pszPath);
+  if (nResult == OPEN_CANNOT_OPEN) nError = errno;
+  return nResult;
+}
+
 int CDiskDrive::Insert(const char* pszPath, int& nError) {
   nError = 0;
   if (!pszPath) return OPEN_CANNOT_OPEN;
@@ -80,6 +105,7 @@ int CDiskDrive::Insert(const char* pszPath, int& nError) {
   ino_t nIno;
   const bool bSameFile =
       HasOpenImage() && m_pImage->GetFileId(nDev, nIno) && nDev == st.st_dev && nIno == st.st_ino;
+  const CString strFormer = bSameFile ? m_pImage->GetCurrentPath() : CString();
   if (bSameFile) m_pImage->Close();
   pImage->SetFileIo(m_pIo);
   nResult = pImage->Open(pszPath);
@@ -87,7 +113,6 @@ int CDiskDrive::Insert(const char* pszPath, int& nError) {
   if (nResult != OPEN_OK) {
     delete pImage;
     if (bSameFile) {
-      const CString strFormer = m_pImage->GetPath();
       m_pImage->Open(strFormer);
       m_pImage->SeekTrack(m_nTrack);
     }
@@ -140,7 +165,10 @@ void CDiskDrive::Eject() {
 
 CString CDiskDrive::GetFileName() {
   CLock lock(m_lock);
-  return HasOpenImage() ? CString(m_pImage->GetPath()) : CString();
+  if (!HasOpenImage()) return CString();
+  // A disk renamed while inserted goes by its new name, here and in "status.dat".
+  m_strFileName = m_pImage->GetCurrentPath();
+  return m_strFileName;
 }
 
 CString CDiskDrive::GetSavedFileName() {
@@ -295,6 +323,7 @@ void CDiskDrive::Reset() {
 // toggle, file name.
 void CDiskDrive::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
+    GetFileName();  // follows a renamed disk
     ar << m_nNibblePos << m_nQuarterTrack << m_nTrack << m_nLastCycle << m_wFlags
        << m_bEnhanced.load(std::memory_order_relaxed) << m_bToggle << m_strFileName;
     return;

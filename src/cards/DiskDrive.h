@@ -61,8 +61,14 @@ class CDiskDrive : public CObject {
   // drive holds, OPEN_IN_USE for one another card or program holds). On failure the former
   // disk stays, and so does the name to be saved.
   int OpenImage(const char* pszPath);
+  // The same, with the errno of an OPEN_CANNOT_OPEN in nError.
+  int OpenImage(const char* pszPath, int& nError);
+  // What OpenImage would answer, changing nothing: the file is opened as a disk of its kind
+  // and let go again (a file this drive or the other one holds only has its kind tested).
+  int CheckImage(const char* pszPath, int& nError);
   void Eject();
-  // The inserted image's path, empty when no image is open.
+  // The inserted image's path, empty when no image is open: the name the file goes by now,
+  // so a disk renamed while inserted is followed (and saved) under its new name.
   CString GetFileName();
   // The path as last opened or loaded (saved in "status.dat").
   CString GetSavedFileName();

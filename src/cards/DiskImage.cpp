@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -54,6 +55,24 @@ BOOL CDiskImage::LockFile(int fd, BOOL bExclusive) {
   } while (r != 0 && errno == EINTR);
   // A file system without locks (ENOLCK, EINVAL) cannot tell; only a holder refuses.
   return r == 0 || errno != EWOULDBLOCK;
+}
+
+CString CDiskImage::CurrentPath(int fd, const char* pszPath) {
+  struct stat stOpen;
+  if (fd == -1 || ::fstat(fd, &stOpen) != 0 || stOpen.st_nlink == 0) return pszPath;
+  auto names = [&](const char* p) {
+    struct stat st;
+    return p && ::stat(p, &st) == 0 && st.st_dev == stOpen.st_dev && st.st_ino == stOpen.st_ino;
+  };
+  if (names(pszPath)) return pszPath;
+  char szLink[40];
+  std::snprintf(szLink, sizeof(szLink), "/proc/self/fd/%d", fd);
+  char szTarget[PATH_MAX];
+  const ssize_t n = ::readlink(szLink, szTarget, sizeof(szTarget) - 1);
+  if (n <= 0) return pszPath;
+  szTarget[n] = '\0';
+  // A name that is gone reads "<name> (deleted)"; only a name that opens the file counts.
+  return names(szTarget) ? CString(szTarget) : CString(pszPath);
 }
 
 namespace {

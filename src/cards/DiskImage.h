@@ -123,6 +123,8 @@ class CDiskImage {
   void SetNibble(UINT nPos, BYTE byValue);
 
   const char* GetPath() const { return m_strPath; }
+  // The name the open file goes by now (see CurrentPath).
+  CString GetCurrentPath() const { return CurrentPath(m_fd, m_strPath); }
   BOOL IsOpen() const { return m_fd != -1; }
   BOOL IsReadOnly() const { return IsOpen() && (m_nFlags & IMAGE_READONLY); }
   int GetTrack() const { return m_nTrack; }
@@ -154,6 +156,11 @@ class CDiskImage {
   // writer. FALSE when another descriptor (in this process or another) holds it in the
   // other way. The lock goes with the descriptor's close.
   static BOOL LockFile(int fd, BOOL bExclusive);
+  // The path that names the file open as fd now: pszPath while it still names it, else
+  // (the file renamed, or moved with its folder) one of the file's present names, as the
+  // host reads it from the descriptor. A file whose last link is gone, or that the host
+  // cannot name, keeps pszPath.
+  static CString CurrentPath(int fd, const char* pszPath);
 
   // Choosing the kind of a file. The extension is at most the three characters after the
   // last '.' that follows the last '/'.

@@ -54,6 +54,21 @@ int CHDDImage::Open(const char* pszPath, int& nError) {
   return 0;
 }
 
+int CHDDImage::Check(const char* pszPath, int& nError, CHDDImage* pOther) {
+  nError = 0;
+  if (!pszPath) return 1;
+  const int fd = CDiskImage::OpenRegularFile(pszPath, O_RDWR);
+  if (fd < 0) {
+    nError = errno;
+    return 1;
+  }
+  // The probe's lock goes with its descriptor; a holder's stays.
+  const bool bHeld = HoldsPath(pszPath) || (pOther && pOther->HoldsPath(pszPath));
+  const bool bFree = bHeld || CDiskImage::LockFile(fd, TRUE);
+  ::close(fd);
+  return bFree ? 0 : 2;
+}
+
 void CHDDImage::Close() {
   CLock lock(m_lock);
   if (m_fd != -1) {
@@ -66,6 +81,8 @@ void CHDDImage::Close() {
 
 CString CHDDImage::GetPath() {
   CLock lock(m_lock);
+  // An image renamed while open goes by its new name, here and in "status.dat".
+  if (m_fd != -1) m_strPath = CDiskImage::CurrentPath(m_fd, m_strPath);
   return m_strPath;
 }
 
@@ -92,7 +109,7 @@ void CHDDImage::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     CLock lock(m_lock);
     // A loaded image that did not open is kept for the next start.
-    ar << (m_fd != -1 ? m_strPath : m_strLoadPath);
+    ar << (m_fd != -1 ? GetPath() : m_strLoadPath);
     return;
   }
   CString strPath;

@@ -26,9 +26,13 @@ class CHDDImage : public CObject {
   int Open(const char* pszPath);
   // The same, with the errno of a result 1 in nError.
   int Open(const char* pszPath, int& nError);
+  // What Open would answer, changing nothing; the lock test is left out for a file this
+  // unit or pOther holds (they let go of it for each other).
+  int Check(const char* pszPath, int& nError, CHDDImage* pOther);
   // Closes the image; a loaded name that did not open is forgotten too.
   void Close();
-  // The open image's path, empty when none is open.
+  // The open image's path, empty when none is open: the name the file goes by now, so an
+  // image renamed while open is followed (and saved) under its new name.
   CString GetPath();
   BOOL IsOpen();
   // TRUE when the open image is the file pszPath names (under any name).

@@ -1,6 +1,7 @@
 #include "dialogs/DlgConfigDisk.h"
 
 #include "cards/DiskInterface.h"
+#include "dialogs/ImageOpenReason.h"
 #include "platform/DataExchange.h"
 
 namespace {
@@ -56,21 +57,63 @@ void CDlgConfigDisk::OnOK() {
   m_pCard->m_pDrive[1]->m_bEnhanced = m_bEnhanced2;
   const BOOL bDisk1 = m_btnDisk1.GetCheck() == BST_CHECKED;
   const BOOL bDisk2 = m_btnDisk2.GetCheck() == BST_CHECKED;
-  // Disks swapped between the drives: drive 2 lets go of drive 1's new disk first, since
-  // it gets another one (or none) next; should drive 1 refuse it, drive 2 takes it back.
-  CDiskDrive* pDrive2 = m_pCard->m_pDrive[1];
-  CString strLent;
-  if (bDisk1 && !m_strPath1.IsEmpty() && pDrive2->HoldsPath(m_strPath1) &&
-      !(bDisk2 && !m_strPath2.IsEmpty() && pDrive2->HoldsPath(m_strPath2))) {
-    strLent = pDrive2->GetFileName();
-    pDrive2->Eject();
+  const BOOL bInsert1 = bDisk1 && !m_strPath1.IsEmpty();
+  const BOOL bInsert2 = bDisk2 && !m_strPath2.IsEmpty();
+  // Both drives or neither: each disk to insert is tried first, and a refusal leaves both
+  // drives as they are (their disks and unwritten tracks).
+  if (bInsert1 && !CheckDrive(0, m_strPath1)) return;
+  if (bInsert2) {
+    if (bInsert1 && SameFile(m_strPath1, m_strPath2)) {
+      Report("The image is in the other drive already.\nDisk2: %s", m_strPath2);
+      return;
+    }
+    if (!CheckDrive(1, m_strPath2)) return;
   }
-  if (!ApplyDrive(0, bDisk1, m_strPath1)) {
-    if (!strLent.IsEmpty()) pDrive2->OpenImage(strLent);
+  const CString strFormer1 = m_pCard->m_pDrive[0]->GetFileName();
+  const CString strFormer2 = m_pCard->m_pDrive[1]->GetFileName();
+  // Disks swapped between the drives: drive 2 lets go of drive 1's new disk first, since
+  // it gets another one (or none) next.
+  CDiskDrive* pDrive2 = m_pCard->m_pDrive[1];
+  if (bInsert1 && pDrive2->HoldsPath(m_strPath1) && !(bInsert2 && pDrive2->HoldsPath(m_strPath2)))
+    pDrive2->Eject();
+  // A file that changed since it was tried can still be refused: both drives get their
+  // former disks back (drive 1 first, as it may hold drive 2's).
+  if (!ApplyDrive(0, bDisk1, m_strPath1) || !ApplyDrive(1, bDisk2, m_strPath2)) {
+    Restore(0, strFormer1);
+    Restore(1, strFormer2);
     return;
   }
-  if (!ApplyDrive(1, bDisk2, m_strPath2)) return;
   EndDialog(IDOK);
+}
+
+BOOL CDlgConfigDisk::CheckDrive(int nDrive, const CString& strPath) {
+  int nError;
+  const int nResult = m_pCard->m_pDrive[nDrive]->CheckImage(strPath, nError);
+  if (nResult == OPEN_OK) return TRUE;
+  Refuse(nDrive, nResult, nError, strPath);
+  return FALSE;
+}
+
+void CDlgConfigDisk::Refuse(int nDrive, int nResult, int nError, const CString& strPath) {
+  // Each drive would keep its own copy of the track under its head.
+  if (nResult == OPEN_IN_OTHER_DRIVE)
+    Report(nDrive == 0 ? "The image is in the other drive already.\nDisk1: %s"
+                       : "The image is in the other drive already.\nDisk2: %s",
+           strPath);
+  else
+    ReportRefusal(nDrive + 1, CImageOpenReason::Text(nResult, nError, false), strPath);
+}
+
+void CDlgConfigDisk::Restore(int nDrive, const CString& strFormer) {
+  CDiskDrive* pDrive = m_pCard->m_pDrive[nDrive];
+  if (pDrive->GetFileName() == strFormer) return;
+  if (strFormer.IsEmpty()) {
+    pDrive->Eject();
+    return;
+  }
+  int nError;
+  const int nResult = pDrive->OpenImage(strFormer, nError);
+  if (nResult != OPEN_OK) Refuse(nDrive, nResult, nError, strFormer);
 }
 
 BOOL CDlgConfigDisk::ApplyDrive(int nDrive, BOOL bChecked, const CString& strPath) {
@@ -82,24 +125,10 @@ BOOL CDlgConfigDisk::ApplyDrive(int nDrive, BOOL bChecked, const CString& strPat
     return TRUE;
   }
   if (strPath.IsEmpty()) return TRUE;
-  const int nResult = pDrive->OpenImage(strPath);
-  if (nResult == OPEN_IN_OTHER_DRIVE) {
-    // Each drive would keep its own copy of the track under its head.
-    Report(nDrive == 0 ? "The image is in the other drive already.\nDisk1: %s"
-                       : "The image is in the other drive already.\nDisk2: %s",
-           strPath);
-    return FALSE;
-  }
-  if (nResult == OPEN_IN_USE) {
-    Report(nDrive == 0
-               ? "Could not open the image.\nThe image is in use by another drive or program.\nDisk1: %s"
-               : "Could not open the image.\nThe image is in use by another drive or program.\nDisk2: %s",
-           strPath);
-    return FALSE;
-  }
+  int nError;
+  const int nResult = pDrive->OpenImage(strPath, nError);
   if (nResult != OPEN_OK) {
-    Report(nDrive == 0 ? "Could not open the image.\nDisk1: %s" : "Could not open the image.\nDisk2: %s",
-           strPath);
+    Refuse(nDrive, nResult, nError, strPath);
     return FALSE;
   }
   if (pDrive->IsWriteProtected())

@@ -1,8 +1,8 @@
 // CDlgConfigDisk: "Configure Disk Drives" of one Disk II card: each drive's image path,
 // insert / change / eject, and its "Enhanced" read. OK sets both "Enhanced" options, then
 // opens (or re-opens) each checked drive's image, or ejects it when unchecked or its path
-// emptied; a disk that cannot be opened stops OK there with a message, the drive keeps its
-// disk and the dialog stays open.
+// emptied. Both drives change or neither: a disk that cannot be opened stops OK with a
+// message saying why, both drives keep the disks they had and the dialog stays open.
 // The drives' own locks guard the image calls, so the machine may keep running.
 #pragma once
 
@@ -38,4 +38,10 @@ class CDlgConfigDisk : public CDlgDiskPaths {
  private:
   // FALSE when the drive's image could not be opened (the message has been shown).
   BOOL ApplyDrive(int nDrive, BOOL bChecked, const CString& strPath);
+  // FALSE, with the message, when the drive would refuse the image.
+  BOOL CheckDrive(int nDrive, const CString& strPath);
+  // The message for an image the drive refused.
+  void Refuse(int nDrive, int nResult, int nError, const CString& strPath);
+  // Puts back the disk the drive held before OK; one that does not open again is shown.
+  void Restore(int nDrive, const CString& strFormer);
 };

@@ -1,6 +1,7 @@
 #include "dialogs/DlgConfigQuillon.h"
 
 #include "cards/Quillon.h"
+#include "dialogs/ImageOpenReason.h"
 
 namespace {
 using K = ControlKind;
@@ -43,21 +44,57 @@ void CDlgConfigQuillon::OnOK() {
   UpdateData(TRUE);
   const BOOL bDisk1 = m_btnDisk1.GetCheck() == BST_CHECKED;
   const BOOL bDisk2 = m_btnDisk2.GetCheck() == BST_CHECKED;
-  // Unit 2 lets go of the file that unit 1 is to hold (the images swapped), since it gets
-  // another one (or none) next; should unit 1 refuse it, unit 2 takes it back.
+  const BOOL bOpen1 = bDisk1 && !m_strPath1.IsEmpty();
+  const BOOL bOpen2 = bDisk2 && !m_strPath2.IsEmpty();
+  CHDDImage* pUnit1 = m_pCard->GetUnit(0);
   CHDDImage* pUnit2 = m_pCard->GetUnit(1);
-  CString strLent;
-  if (bDisk1 && !m_strPath1.IsEmpty() && pUnit2->HoldsPath(m_strPath1) &&
-      !(bDisk2 && !m_strPath2.IsEmpty() && pUnit2->HoldsPath(m_strPath2))) {
-    strLent = pUnit2->GetPath();
-    pUnit2->Close();
+  // Both units or neither: each image to open is tried first, and a refusal leaves both
+  // units as they are. One file in both units is in use by the other.
+  if (bOpen1 && !CheckUnit(0, m_strPath1, pUnit2)) return;
+  if (bOpen2) {
+    if (bOpen1 && SameFile(m_strPath1, m_strPath2)) {
+      Refuse(1, 2, 0, m_strPath2);
+      return;
+    }
+    if (!CheckUnit(1, m_strPath2, pUnit1)) return;
   }
-  if (!ApplyUnit(0, bDisk1, m_strPath1)) {
-    if (!strLent.IsEmpty()) pUnit2->Open(strLent);
+  const CString strFormer1 = pUnit1->GetPath();
+  const CString strFormer2 = pUnit2->GetPath();
+  // Unit 2 lets go of the file that unit 1 is to hold (the images swapped), since it gets
+  // another one (or none) next.
+  if (bOpen1 && pUnit2->HoldsPath(m_strPath1) && !(bOpen2 && pUnit2->HoldsPath(m_strPath2))) pUnit2->Close();
+  // A file that changed since it was tried can still be refused: both units get their
+  // former images back (unit 1 first, as it may hold unit 2's).
+  if (!ApplyUnit(0, bDisk1, m_strPath1) || !ApplyUnit(1, bDisk2, m_strPath2)) {
+    Restore(0, strFormer1);
+    Restore(1, strFormer2);
     return;
   }
-  if (!ApplyUnit(1, bDisk2, m_strPath2)) return;
   EndDialog(IDOK);
+}
+
+BOOL CDlgConfigQuillon::CheckUnit(int nUnit, const CString& strPath, CHDDImage* pOther) {
+  int nError;
+  const int nResult = m_pCard->GetUnit(nUnit)->Check(strPath, nError, pOther);
+  if (nResult == 0) return TRUE;
+  Refuse(nUnit, nResult, nError, strPath);
+  return FALSE;
+}
+
+void CDlgConfigQuillon::Refuse(int nUnit, int nResult, int nError, const CString& strPath) {
+  ReportRefusal(nUnit + 1, CImageOpenReason::Text(nResult, nError, true), strPath);
+}
+
+void CDlgConfigQuillon::Restore(int nUnit, const CString& strFormer) {
+  CHDDImage* pUnit = m_pCard->GetUnit(nUnit);
+  if (pUnit->GetPath() == strFormer) return;
+  if (strFormer.IsEmpty()) {
+    pUnit->Close();
+    return;
+  }
+  int nError;
+  const int nResult = pUnit->Open(strFormer, nError);
+  if (nResult != 0) Refuse(nUnit, nResult, nError, strFormer);
 }
 
 BOOL CDlgConfigQuillon::ApplyUnit(int nUnit, BOOL bChecked, const CString& strPath) {
@@ -69,17 +106,10 @@ BOOL CDlgConfigQuillon::ApplyUnit(int nUnit, BOOL bChecked, const CString& strPa
     return TRUE;
   }
   if (strPath.IsEmpty()) return TRUE;
-  const int nResult = pUnit->Open(strPath);
-  if (nResult == 2) {
-    Report(nUnit == 0
-               ? "Could not open the image.\nThe image is in use by another drive or program.\nDisk1: %s"
-               : "Could not open the image.\nThe image is in use by another drive or program.\nDisk2: %s",
-           strPath);
-    return FALSE;
-  }
+  int nError;
+  const int nResult = pUnit->Open(strPath, nError);
   if (nResult != 0) {
-    Report(nUnit == 0 ? "Could not open the image.\nDisk1: %s" : "Could not open the image.\nDisk2: %s",
-           strPath);
+    Refuse(nUnit, nResult, nError, strPath);
     return FALSE;
   }
   return TRUE;

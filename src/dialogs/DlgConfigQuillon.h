@@ -1,11 +1,13 @@
 // CDlgConfigQuillon: "Configure Quillon HDD" of one Quillon card: each image unit's ".hdv"
 // path. OK opens (or re-opens) each checked unit's file for reading and writing, or closes
-// the unit when unchecked or its path emptied; a file that cannot be opened read-write
-// stops OK there with a message, the unit keeps its image and the dialog stays open.
+// the unit when unchecked or its path emptied. Both units change or neither: a file that
+// cannot be opened read-write stops OK with a message saying why, both units keep their
+// images and the dialog stays open.
 #pragma once
 
 #include "dialogs/DlgDiskPaths.h"
 
+class CHDDImage;
 class CQuillon;
 
 class CDlgConfigQuillon : public CDlgDiskPaths {
@@ -25,4 +27,10 @@ class CDlgConfigQuillon : public CDlgDiskPaths {
 
  private:
   BOOL ApplyUnit(int nUnit, BOOL bChecked, const CString& strPath);
+  // FALSE, with the message, when the unit would refuse the image (pOther: the other unit).
+  BOOL CheckUnit(int nUnit, const CString& strPath, CHDDImage* pOther);
+  // The message for an image the unit refused (a CHDDImage::Open result).
+  void Refuse(int nUnit, int nResult, int nError, const CString& strPath);
+  // Puts back the image the unit held before OK; one that does not open again is shown.
+  void Restore(int nUnit, const CString& strFormer);
 };

@@ -1,5 +1,7 @@
 #include "dialogs/DlgDiskPaths.h"
 
+#include <sys/stat.h>
+
 #include "platform/CommonDialogs.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageBox.h"
@@ -58,4 +60,16 @@ void CDlgDiskPaths::Report(const char* pszFormat, const CString& strPath) {
   CString strText;
   strText.Format(pszFormat, strPath.GetString());
   MessageBox(nullptr, strText, "zelt information", MB_OK);
+}
+
+void CDlgDiskPaths::ReportRefusal(int nDisk, const CString& strReason, const CString& strPath) {
+  CString strText;
+  strText.Format("Could not open the image.\n%s\nDisk%d: %s", strReason.GetString(), nDisk, strPath.GetString());
+  MessageBox(nullptr, strText, "zelt information", MB_OK);
+}
+
+BOOL CDlgDiskPaths::SameFile(const char* pszPath1, const char* pszPath2) {
+  struct stat st1, st2;
+  return ::stat(pszPath1, &st1) == 0 && ::stat(pszPath2, &st2) == 0 && st1.st_dev == st2.st_dev &&
+         st1.st_ino == st2.st_ino;
 }

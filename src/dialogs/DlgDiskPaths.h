@@ -39,4 +39,8 @@ class CDlgDiskPaths : public CDialog {
   virtual void OnBrowseDisk2() = 0;
   // The failure message box over the main window, caption "zelt information".
   static void Report(const char* pszFormat, const CString& strPath);
+  // "Could not open the image." with the reason under it and "Disk<n>: <path>".
+  static void ReportRefusal(int nDisk, const CString& strReason, const CString& strPath);
+  // TRUE when both paths name one file (under any names).
+  static BOOL SameFile(const char* pszPath1, const char* pszPath2);
 };

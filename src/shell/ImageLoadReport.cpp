@@ -1,17 +1,13 @@
 #include "shell/ImageLoadReport.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "cards/DiskImage.h"
 #include "cards/DiskInterface.h"
 #include "cards/HDDImage.h"
 #include "cards/Quillon.h"
 #include "core/Slots.h"
+#include "dialogs/ImageOpenReason.h"
 
 namespace {
-
-constexpr int HDD_IN_USE = 2;  // CHDDImage::Open: another holder
 
 CString Line(int nSlot, const char* pszUnit, const CString& strPath, const CString& strReason) {
   CString s;
@@ -20,19 +16,6 @@ CString Line(int nSlot, const char* pszUnit, const CString& strPath, const CStri
 }
 
 }  // namespace
-
-CString CImageLoadReport::Reason(int nResult, int nError, bool bHardDisk) {
-  if (bHardDisk ? nResult == HDD_IN_USE : nResult == OPEN_IN_USE)
-    return "The image is in use by another drive or program.";
-  if (!bHardDisk && nResult == OPEN_IN_OTHER_DRIVE) return "The image is in the other drive already.";
-  if (!bHardDisk && (nResult == OPEN_UNKNOWN_FORMAT || nResult == OPEN_BAD_TRACK))
-    return "It is not a disk image.";
-  if (nError == ENOENT || nError == ENOTDIR) return "The file is missing.";
-  if (nError == EISDIR || nError == ENODEV || nError == 0) return "It is not a disk image.";
-  CString s;
-  s.Format("%s.", std::strerror(nError));
-  return s;
-}
 
 CString CImageLoadReport::Text(CSlots& slots) {
   CString strLines;
@@ -48,7 +31,7 @@ CString CImageLoadReport::Text(CSlots& slots) {
         const int nResult = pDrive->GetLoadResult(nError);
         if (nResult == OPEN_OK) continue;
         strLines += Line(i + 1, d == 0 ? "Disk1" : "Disk2", pDrive->GetSavedFileName(),
-                         Reason(nResult, nError, false));
+                         CImageOpenReason::Text(nResult, nError, false));
         ++nImages;
       }
     } else if (pCard->GetType() == CARD_HDD) {
@@ -58,7 +41,7 @@ CString CImageLoadReport::Text(CSlots& slots) {
         int nError = 0;
         const int nResult = pHdd->GetUnit(u)->GetLoadResult(strPath, nError);
         if (nResult == 0) continue;
-        strLines += Line(i + 1, u == 0 ? "Hard Disk1" : "Hard Disk2", strPath, Reason(nResult, nError, true));
+        strLines += Line(i + 1, u == 0 ? "Hard Disk1" : "Hard Disk2", strPath, CImageOpenReason::Text(nResult, nError, true));
         ++nImages;
       }
     }

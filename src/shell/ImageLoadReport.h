@@ -13,7 +13,4 @@ class CImageLoadReport {
   // The message naming every image of the slots' Disk II and Quillon cards that did not
   // open at the last load, with the reason; empty when all opened.
   static CString Text(CSlots& slots);
-  // The reason, as a sentence, for a drive's OpenResult (or a hard-disk unit's result, as
-  // bHardDisk) and the errno of an image that could not be opened.
-  static CString Reason(int nResult, int nError, bool bHardDisk);
 };

@@ -69,7 +69,8 @@ int CDiskDrive::CheckImage(const char* pszPath, int& nError) {
   ::close(fd);
   if (!pImage) return nResult;
   // The card's own disks are known to open; their locks would refuse a second holder.
-  if (HoldsFile(st.st_dev, st.st_ino) || (m_pPeer && m_pPeer->HoldsFile(st.st_dev, st.st_ino))) return OPEN_OK;
+  if (HoldsFile(st.st_dev, st.st_ino) || (m_pPeer && m_pPeer->HoldsFile(st.st_dev, st.st_ino)))
+    return OPEN_OK;
   // Opened and let go without a write: nothing of the file changes.
   nResult = pImage->Open(pszPath);
   if (nResult == OPEN_CANNOT_OPEN) nError = errno;

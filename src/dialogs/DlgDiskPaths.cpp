@@ -64,7 +64,8 @@ void CDlgDiskPaths::Report(const char* pszFormat, const CString& strPath) {
 
 void CDlgDiskPaths::ReportRefusal(int nDisk, const CString& strReason, const CString& strPath) {
   CString strText;
-  strText.Format("Could not open the image.\n%s\nDisk%d: %s", strReason.GetString(), nDisk, strPath.GetString());
+  strText.Format("Could not open the image.\n%s\nDisk%d: %s", strReason.GetString(), nDisk,
+                 strPath.GetString());
   MessageBox(nullptr, strText, "zelt information", MB_OK);
 }
 

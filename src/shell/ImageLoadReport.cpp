@@ -41,7 +41,8 @@ CString CImageLoadReport::Text(CSlots& slots) {
         int nError = 0;
         const int nResult = pHdd->GetUnit(u)->GetLoadResult(strPath, nError);
         if (nResult == 0) continue;
-        strLines += Line(i + 1, u == 0 ? "Hard Disk1" : "Hard Disk2", strPath, CImageOpenReason::Text(nResult, nError, true));
+        strLines += Line(i + 1, u == 0 ? "Hard Disk1" : "Hard Disk2", strPath,
+                         CImageOpenReason::Text(nResult, nError, true));
         ++nImages;
       }
     }

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cards/DiskFileIo.h"
 #include "cards/DiskInterface.h"
 #include "cards/Quillon.h"
 #include "dialogs/DlgConfigDisk.h"
@@ -170,7 +172,7 @@ TEST_F(DiskDialogTest, AMissingFileKeepsTheDialogOpenAndBothDisks) {
   });
   const auto boxes = HeadlessMessageBoxes().Records();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Could not open the image.\nDisk1: " + missing);
+  EXPECT_EQ(boxes[0].text, "Could not open the image.\nThe file is missing.\nDisk1: " + missing);
   EXPECT_EQ(boxes[0].caption, "zelt information");
   EXPECT_EQ(boxes[0].type, MB_OK);
   EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), a);
@@ -264,21 +266,29 @@ TEST_F(DiskDialogTest, HardDiskOkOpensAndClosesUnits) {
   EXPECT_FALSE(card.GetUnit(0)->IsOpen());
 }
 
-TEST_F(DiskDialogTest, HardDiskFailureOnUnit2KeepsUnit1sNewFile) {
+// Both units or neither: unit 2 refused, unit 1 keeps its former image, so a Cancel then
+// changes nothing.
+TEST_F(DiskDialogTest, HardDiskFailureOnUnit2KeepsUnit1sFormerFile) {
   CQuillon card;
-  const std::string a = TempFile("a.hdv", 512);
-  files.push_back(a);
+  const std::string a = TempFile("a.hdv", 512), former = TempFile("former.hdv", 512);
+  files.insert(files.end(), {a, former});
+  ASSERT_EQ(card.GetUnit(0)->Open(former.c_str()), 0);
   const std::string missing = ::testing::TempDir() + "no_such_disk.hdv";
   Run<Q>(&card, [&](Q& d) {
     SetPath(d, Q::IDC_DISK1_PATH, a);
     SetPath(d, Q::IDC_DISK2_PATH, missing);
     Click(d, IDOK);
     EXPECT_FALSE(d.IsEnded());
+    Click(d, IDCANCEL);
   });
-  EXPECT_EQ(std::string(card.GetUnit(0)->GetPath()), a);
+  EXPECT_EQ(std::string(card.GetUnit(0)->GetPath()), former);
+  EXPECT_FALSE(card.GetUnit(1)->IsOpen());
   const auto boxes = HeadlessMessageBoxes().Records();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Could not open the image.\nDisk2: " + missing);
+  EXPECT_EQ(boxes[0].text, "Could not open the image.\nThe file is missing.\nDisk2: " + missing);
+  // The image unit 1 was offered is free: nothing holds it.
+  CQuillon other;
+  EXPECT_EQ(other.GetUnit(0)->Open(a.c_str()), 0);
 }
 
 // An image that another card (or program) holds is refused, saying why.
@@ -341,7 +351,8 @@ TEST_F(DiskDialogTest, HardDiskRefusesAReadOnlyFile) {
       EXPECT_FALSE(d.IsEnded());
     });
     ASSERT_EQ(HeadlessMessageBoxes().Records().size(), 1u);
-    EXPECT_EQ(HeadlessMessageBoxes().Records()[0].text, "Could not open the image.\nDisk1: " + a);
+    EXPECT_EQ(HeadlessMessageBoxes().Records()[0].text,
+              "Could not open the image.\nPermission denied.\nDisk1: " + a);
   });
 }
 
@@ -371,7 +382,7 @@ TEST_F(DiskDialogTest, HardDiskRefusedOkThenCancelKeepsBothUnits) {
 }
 
 // Drive 2's disk asked for in drive 1 under a name drive 1 refuses ("apl", a hard link):
-// drive 2 lent it and takes it back.
+// both drives keep their disks.
 TEST_F(DiskDialogTest, ADiskLentToTheOtherDriveAndRefusedThereComesBack) {
   const std::string a = Dsk("lend_a.dsk"), b = Dsk("lend_b.dsk");
   const std::string link = b + ".apl";
@@ -388,7 +399,8 @@ TEST_F(DiskDialogTest, ADiskLentToTheOtherDriveAndRefusedThereComesBack) {
     Click(d, IDCANCEL);
   });
   ASSERT_EQ(HeadlessMessageBoxes().Records().size(), 1u);
-  EXPECT_EQ(HeadlessMessageBoxes().Records()[0].text, "Could not open the image.\nDisk1: " + link);
+  EXPECT_EQ(HeadlessMessageBoxes().Records()[0].text,
+            "Could not open the image.\nIt is not a disk image.\nDisk1: " + link);
   EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), a);
   EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), b);
 }
@@ -430,6 +442,192 @@ TEST_F(DiskDialogTest, AnEmptyPathKeepsTheNameOfASavedImageThatDidNotOpen) {
     Click(d, IDOK);
   });
   EXPECT_NE(Store([&](CArchive& ar) { hdd.GetUnit(0)->Serialize(ar); }), unit);
+}
+
+// A refused image says why, under "Could not open the image.", in both dialogs.
+TEST_F(DiskDialogTest, ARefusedImageSaysWhy) {
+  const std::string dir =
+      ::testing::TempDir() + "brimwick_dlgdisk_" + std::to_string(::getpid()) + "_dir.dsk";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string fifo =
+      ::testing::TempDir() + "brimwick_dlgdisk_" + std::to_string(::getpid()) + "_pipe.dsk";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string hdv = TempFile("image.hdv", 512);
+  files.insert(files.end(), {fifo, hdv});
+  const std::string missing = ::testing::TempDir() + "no_such_disk.dsk";
+  const std::string tooLong = ::testing::TempDir() + std::string(300, 'n') + ".dsk";
+  struct Case {
+    bool bHardDisk;
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {false, missing, "The file is missing."},
+      {false, dir, "It is a folder."},
+      {false, fifo, "It is a special file, not a regular one."},
+      {false, "/dev/zero", "It is a special file, not a regular one."},
+      {false, hdv, "It is not a disk image."},
+      {false, tooLong, "File name too long."},
+      {true, missing, "The file is missing."},
+      {true, dir, "It is a folder."},
+      {true, fifo, "It is a special file, not a regular one."},
+      {true, "/dev/zero", "It is a special file, not a regular one."},
+      {true, tooLong, "File name too long."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    HeadlessMessageBoxes().Clear();
+    auto script = [&](CDlgDiskPaths& d) {
+      SetPath(d, CDlgDiskPaths::IDC_DISK2_PATH, c.path);
+      Click(d, IDOK);
+      EXPECT_FALSE(d.IsEnded());
+    };
+    CDiskInterface card;
+    CQuillon hdd;
+    if (c.bHardDisk)
+      Run<Q>(&hdd, script);
+    else
+      Run<DiskDlg>(&card, script);
+    const auto boxes = HeadlessMessageBoxes().Records();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Could not open the image.\n" + c.reason + "\nDisk2: " + c.path);
+  }
+  ::rmdir(dir.c_str());
+}
+
+// Both drives or neither: drive 2 refused, drive 1 keeps its former disk with the track
+// not yet written, and the disk it was offered stays free; a Cancel then changes nothing.
+TEST_F(DiskDialogTest, ARefusalAtDrive2KeepsDrive1sFormerDiskAndItsUnwrittenTrack) {
+  CDiskInterface card;
+  const std::string a = Dsk("keep1_a.dsk"), b = Dsk("keep1_b.dsk");
+  const std::string missing = ::testing::TempDir() + "no_such_disk.dsk";
+  ASSERT_EQ(card.m_pDrive[0]->OpenImage(a.c_str()), OPEN_OK);
+  CDiskImage* pFormer = card.m_pDrive[0]->GetImage();
+  pFormer->SetNibble(0, 0xFF);
+  ASSERT_TRUE(pFormer->HasUnwrittenChanges());
+  EXPECT_EQ(Run<DiskDlg>(&card,
+                         [&](DiskDlg& d) {
+                           SetPath(d, DiskDlg::IDC_DISK1_PATH, b);
+                           SetPath(d, DiskDlg::IDC_DISK2_PATH, missing);
+                           Click(d, IDOK);
+                           EXPECT_FALSE(d.IsEnded());
+                           Click(d, IDCANCEL);
+                         }),
+            IDCANCEL);
+  ASSERT_EQ(HeadlessMessageBoxes().Records().size(), 1u);
+  EXPECT_EQ(HeadlessMessageBoxes().Records()[0].text,
+            "Could not open the image.\nThe file is missing.\nDisk2: " + missing);
+  EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), a);
+  EXPECT_EQ(card.m_pDrive[0]->GetImage(), pFormer);
+  EXPECT_TRUE(pFormer->HasUnwrittenChanges());
+  EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), "");
+  CDiskDrive other;
+  EXPECT_EQ(other.OpenImage(b.c_str()), OPEN_OK) << "the offered disk is still held";
+}
+
+// The host's file I/O, running a step of the test at the first write (an image let go of
+// writes its track back).
+class CHookedFileIo final : public IDiskFileIo {
+ public:
+  ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
+    if (m_hook) std::exchange(m_hook, nullptr)();
+    return ::pwrite(fd, pBuf, nCount, nOffset);
+  }
+  int Sync(int fd) override { return ::fsync(fd); }
+  std::function<void()> m_hook;
+};
+
+// A file that changes between the dialog's try and the insert (here: while a drive lets
+// go of its disk) is still refused without half a change: the drives get their former
+// disks back, and a former or lent disk that no longer opens is named.
+TEST_F(DiskDialogTest, ARefusalAfterADriveChangedPutsTheFormerDisksBack) {
+  struct Case {
+    const char* name;
+    int nHookDrive;  // the drive whose disk, let go of, runs the hook
+    bool bLend;      // drive 1 asks for drive 2's disk
+    bool bMoveA;     // the hook also moves drive 1's former disk away
+  };
+  const Case cases[] = {
+      {"drive 2's new disk goes", 0, false, false},
+      {"drive 2's new disk and drive 1's former one go", 0, false, true},
+      {"drive 2's disk lent to drive 1 goes", 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessMessageBoxes().Clear();
+    const std::string a = Dsk("back_a.dsk"), b = Dsk("back_b.dsk"), cc = Dsk("back_c.dsk");
+    const std::string fresh = Dsk("back_d.dsk");
+    const std::string moved = ::testing::TempDir() + "brimwick_dlgdisk_moved.dsk";
+    files.push_back(moved);
+    CHookedFileIo io;
+    CDiskInterface card;
+    ASSERT_EQ(card.m_pDrive[0]->OpenImage(a.c_str()), OPEN_OK);
+    ASSERT_EQ(card.m_pDrive[1]->OpenImage(b.c_str()), OPEN_OK);
+    card.m_pDrive[c.nHookDrive]->SetFileIo(&io);
+    card.m_pDrive[c.nHookDrive]->GetImage()->SetNibble(0, 0xFF);
+    // What goes: drive 2's disk lent to drive 1, or drive 2's new one (and drive 1's former).
+    io.m_hook = [&] {
+      if (c.bLend) {
+        ::rename(b.c_str(), moved.c_str());
+        return;
+      }
+      std::remove(cc.c_str());
+      if (c.bMoveA) ::rename(a.c_str(), moved.c_str());
+    };
+    Run<DiskDlg>(&card, [&](DiskDlg& d) {
+      SetPath(d, DiskDlg::IDC_DISK1_PATH, c.bLend ? b : fresh);
+      SetPath(d, DiskDlg::IDC_DISK2_PATH, cc);
+      Click(d, IDOK);
+      EXPECT_FALSE(d.IsEnded());
+    });
+    std::vector<std::string> texts;
+    for (const auto& r : HeadlessMessageBoxes().Records()) texts.push_back(r.text);
+    const std::string missing = "Could not open the image.\nThe file is missing.\n";
+    if (c.bLend) {
+      // Drive 1 refuses the disk gone, and drive 2 cannot take it back.
+      EXPECT_EQ(texts, (std::vector<std::string>{missing + "Disk1: " + b, missing + "Disk2: " + b}));
+      EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), a);
+      EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), "");
+    } else if (c.bMoveA) {
+      // Drive 1 keeps the disk it got rather than none.
+      EXPECT_EQ(texts, (std::vector<std::string>{missing + "Disk2: " + cc, missing + "Disk1: " + a}));
+      EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), fresh);
+      EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), b);
+    } else {
+      EXPECT_EQ(texts, (std::vector<std::string>{missing + "Disk2: " + cc}));
+      EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), a);
+      EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), b);
+    }
+    card.m_pDrive[0]->Eject();
+    card.m_pDrive[1]->Eject();
+    std::remove(moved.c_str());
+  }
+}
+
+// A disk or hard-disk image renamed while inserted shows under its new name.
+TEST_F(DiskDialogTest, AnImageRenamedWhileInsertedShowsItsNewName) {
+  const std::string a = Dsk("before.dsk"), h = TempFile("before.hdv", 512);
+  const std::string a2 = a + ".renamed.dsk", h2 = h + ".renamed.hdv";
+  files.insert(files.end(), {h, a2, h2});
+  CDiskInterface card;
+  CQuillon hdd;
+  ASSERT_EQ(card.m_pDrive[1]->OpenImage(a.c_str()), OPEN_OK);
+  ASSERT_EQ(hdd.GetUnit(1)->Open(h.c_str()), 0);
+  ASSERT_EQ(::rename(a.c_str(), a2.c_str()), 0);
+  ASSERT_EQ(::rename(h.c_str(), h2.c_str()), 0);
+  Run<DiskDlg>(&card, [&](DiskDlg& d) {
+    EXPECT_EQ(Path(d, DiskDlg::IDC_DISK2_PATH), a2);
+    Click(d, IDOK);
+    EXPECT_TRUE(d.IsEnded());
+  });
+  Run<Q>(&hdd, [&](Q& d) {
+    EXPECT_EQ(Path(d, Q::IDC_DISK2_PATH), h2);
+    Click(d, IDOK);
+    EXPECT_TRUE(d.IsEnded());
+  });
+  EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
+  EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), a2);
+  EXPECT_EQ(std::string(hdd.GetUnit(1)->GetPath()), h2);
 }
 
 }  // namespace

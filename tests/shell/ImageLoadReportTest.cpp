@@ -58,7 +58,7 @@ TEST_F(ImageLoadReportTest, SavedImagesThatDoNotOpenAreNamedOnceAndComeBackLater
   Pump();
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_EQ(BoxTexts()[0], "Could not open the images.\nSlot 5 Hard Disk1: " + hdv +
-                               "\nIt is not a disk image.\nSlot 6 Disk1: " + dsk +
+                               "\nIt is a folder.\nSlot 6 Disk1: " + dsk +
                                "\nThe file is missing.\nSlot 6 Disk2: " + nib +
                                "\nThe image is in use by another drive or program.\n"
                                "They are tried again at the next start.");
@@ -102,4 +102,37 @@ TEST_F(ImageLoadReportTest, OneImageThatDoesNotOpen) {
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_EQ(BoxTexts()[0], "Could not open the image.\nSlot 6 Disk2: " + nib +
                                "\nIt is not a disk image.\nIt is tried again at the next start.");
+}
+
+// Images renamed (or moved) while inserted are stored under their new names and come back
+// at the next start; one deleted while inserted is named as it was, missing.
+TEST_F(ImageLoadReportTest, ImagesRenamedWhileInsertedComeBackUnderTheirNewNames) {
+  const std::string dsk = TempPath("rename_a.dsk"), nib = TempPath("rename_b.nib");
+  const std::string hdv = TempPath("rename_c.hdv");
+  const std::string dskNew = TempPath("renamed_a.dsk"), hdvNew = TempPath("renamed_c.hdv");
+  WriteFile(dsk, RandomSectorImage(83));
+  WriteFile(nib, std::vector<BYTE>(35 * 6656, 0xFF));
+  WriteFile(hdv, RandomBytes(512, 84));
+  ASSERT_TRUE(MakeFrame());
+  ASSERT_EQ(Drive(0)->OpenImage(dsk.c_str()), OPEN_OK);
+  ASSERT_EQ(Drive(1)->OpenImage(nib.c_str()), OPEN_OK);
+  ASSERT_TRUE(g_pAppleClock->m_slots.CreateCard(4, CARD_HDD));  // slot 5
+  ASSERT_EQ(Unit()->Open(hdv.c_str()), 0);
+  ASSERT_EQ(::rename(dsk.c_str(), dskNew.c_str()), 0);
+  ASSERT_EQ(::rename(hdv.c_str(), hdvNew.c_str()), 0);
+  ASSERT_EQ(::unlink(nib.c_str()), 0);
+  ASSERT_TRUE(Frame().StoreStatus());
+  m_pFrame.reset();
+  ResetGlobals();
+
+  ASSERT_TRUE(MakeFrame());
+  Pump();
+  EXPECT_EQ(std::string(Drive(0)->GetFileName()), dskNew);
+  ASSERT_NE(Unit(), nullptr);
+  EXPECT_EQ(std::string(Unit()->GetPath()), hdvNew);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Could not open the image.\nSlot 6 Disk2: " + nib +
+                               "\nThe file is missing.\nIt is tried again at the next start.");
+  ::unlink(dskNew.c_str());
+  ::unlink(hdvNew.c_str());
 }

@@ -266,13 +266,14 @@ TEST_F(DiskDialogTest, HardDiskOkOpensAndClosesUnits) {
   EXPECT_FALSE(card.GetUnit(0)->IsOpen());
 }
 
-// Both units or neither: unit 2 refused, unit 1 keeps its former image, so a Cancel then
-// changes nothing.
+// Both units or neither: unit 2 refused, unit 1 keeps its former image (here one whose
+// file is deleted, which could not be opened again), so a Cancel then changes nothing.
 TEST_F(DiskDialogTest, HardDiskFailureOnUnit2KeepsUnit1sFormerFile) {
   CQuillon card;
   const std::string a = TempFile("a.hdv", 512), former = TempFile("former.hdv", 512);
   files.insert(files.end(), {a, former});
   ASSERT_EQ(card.GetUnit(0)->Open(former.c_str()), 0);
+  ASSERT_EQ(::unlink(former.c_str()), 0);
   const std::string missing = ::testing::TempDir() + "no_such_disk.hdv";
   Run<Q>(&card, [&](Q& d) {
     SetPath(d, Q::IDC_DISK1_PATH, a);
@@ -282,6 +283,7 @@ TEST_F(DiskDialogTest, HardDiskFailureOnUnit2KeepsUnit1sFormerFile) {
     Click(d, IDCANCEL);
   });
   EXPECT_EQ(std::string(card.GetUnit(0)->GetPath()), former);
+  EXPECT_TRUE(card.GetUnit(0)->IsOpen());
   EXPECT_FALSE(card.GetUnit(1)->IsOpen());
   const auto boxes = HeadlessMessageBoxes().Records();
   ASSERT_EQ(boxes.size(), 1u);
@@ -382,7 +384,7 @@ TEST_F(DiskDialogTest, HardDiskRefusedOkThenCancelKeepsBothUnits) {
 }
 
 // Drive 2's disk asked for in drive 1 under a name drive 1 refuses ("apl", a hard link):
-// both drives keep their disks.
+// both drives keep their disks, drive 2's with its track not yet written.
 TEST_F(DiskDialogTest, ADiskLentToTheOtherDriveAndRefusedThereComesBack) {
   const std::string a = Dsk("lend_a.dsk"), b = Dsk("lend_b.dsk");
   const std::string link = b + ".apl";
@@ -391,6 +393,8 @@ TEST_F(DiskDialogTest, ADiskLentToTheOtherDriveAndRefusedThereComesBack) {
   CDiskInterface card;
   ASSERT_EQ(card.m_pDrive[0]->OpenImage(a.c_str()), OPEN_OK);
   ASSERT_EQ(card.m_pDrive[1]->OpenImage(b.c_str()), OPEN_OK);
+  CDiskImage* pLent = card.m_pDrive[1]->GetImage();
+  pLent->SetNibble(0, 0xFF);
   Run<DiskDlg>(&card, [&](DiskDlg& d) {
     SetPath(d, DiskDlg::IDC_DISK1_PATH, link);
     SetPath(d, DiskDlg::IDC_DISK2_PATH, a);
@@ -403,6 +407,8 @@ TEST_F(DiskDialogTest, ADiskLentToTheOtherDriveAndRefusedThereComesBack) {
             "Could not open the image.\nIt is not a disk image.\nDisk1: " + link);
   EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), a);
   EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), b);
+  EXPECT_EQ(card.m_pDrive[1]->GetImage(), pLent);
+  EXPECT_TRUE(pLent->HasUnwrittenChanges());
 }
 
 // A saved disk or hard-disk image that did not open at the load: its drive or unit is
@@ -604,7 +610,8 @@ TEST_F(DiskDialogTest, ARefusalAfterADriveChangedPutsTheFormerDisksBack) {
   }
 }
 
-// A disk or hard-disk image renamed while inserted shows under its new name.
+// A disk or hard-disk image renamed while inserted shows under its new name; one that
+// keeps its name keeps it as it was given (here a relative one).
 TEST_F(DiskDialogTest, AnImageRenamedWhileInsertedShowsItsNewName) {
   const std::string a = Dsk("before.dsk"), h = TempFile("before.hdv", 512);
   const std::string a2 = a + ".renamed.dsk", h2 = h + ".renamed.hdv";
@@ -613,9 +620,16 @@ TEST_F(DiskDialogTest, AnImageRenamedWhileInsertedShowsItsNewName) {
   CQuillon hdd;
   ASSERT_EQ(card.m_pDrive[1]->OpenImage(a.c_str()), OPEN_OK);
   ASSERT_EQ(hdd.GetUnit(1)->Open(h.c_str()), 0);
+  const std::string kept = Dsk("kept.dsk");
+  const std::string relative = kept.substr(kept.rfind('/') + 1);
+  char szCwd[4096];
+  ASSERT_NE(::getcwd(szCwd, sizeof(szCwd)), nullptr);
+  ASSERT_EQ(::chdir(kept.substr(0, kept.rfind('/')).c_str()), 0);
+  ASSERT_EQ(card.m_pDrive[0]->OpenImage(relative.c_str()), OPEN_OK);
   ASSERT_EQ(::rename(a.c_str(), a2.c_str()), 0);
   ASSERT_EQ(::rename(h.c_str(), h2.c_str()), 0);
   Run<DiskDlg>(&card, [&](DiskDlg& d) {
+    EXPECT_EQ(Path(d, DiskDlg::IDC_DISK1_PATH), relative);
     EXPECT_EQ(Path(d, DiskDlg::IDC_DISK2_PATH), a2);
     Click(d, IDOK);
     EXPECT_TRUE(d.IsEnded());
@@ -628,6 +642,8 @@ TEST_F(DiskDialogTest, AnImageRenamedWhileInsertedShowsItsNewName) {
   EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
   EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), a2);
   EXPECT_EQ(std::string(hdd.GetUnit(1)->GetPath()), h2);
+  card.m_pDrive[0]->Eject();
+  ASSERT_EQ(::chdir(szCwd), 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // dragged, an item picked from a drop-down list, typing in an edit box), OK applying and
 // Cancel restoring, and the main window
 // presenting pictures all the while.
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "rig/Rig.h"
@@ -87,15 +89,40 @@ TEST_F(DialogRigTest, DiskDialogFromF9TypingAndCancelWhileTheMachineRuns) {
   Key("F9");
   d = WaitForDialog(IDD_CONFIG_DISK);
   EXPECT_EQ(StateOf(IDC_DISK1_PATH), "");
-  // OK with the unknown path: the message box over it, the main window still going.
+  // OK with a disk for drive 1 and an unknown path for drive 2: the message box over it
+  // says why, the main window still going; drive 1 does not take its disk alone, so a
+  // Cancel then leaves both drives as they were.
+  std::ofstream(Folder() + "/good.dsk", std::ios::binary) << std::string(35 * 4096, '\0');
   ClickControl(d, IDC_DISK1_PATH);
+  Type("good.dsk", 20, 20);
+  ClickControl(d, IDC_DISK2_PATH);
   Type("nope.dsk", 20, 20);
+  EXPECT_TRUE(WaitFor([&] { return StateOf(IDC_DISK2_PATH) == "nope.dsk"; }, 5s)) << StateOf(IDC_DISK2_PATH);
   ClickControl(d, IDOK);
   const Dlg box = WaitForDialog(0);
   EXPECT_GT(box.xid, 0u);
+  ASSERT_FALSE(MessageBoxes().empty());
+  EXPECT_EQ(MessageBoxes().back().text, "Could not open the image.\nThe file is missing.\nDisk2: nope.dsk");
   ExpectMainWindowGoesOn(true);
   Key("Return");
   d = WaitForDialog(IDD_CONFIG_DISK);
+  ClickControl(d, IDCANCEL);
+  WaitForDialogs(0);
+  Focus();
+  Key("F9");
+  d = WaitForDialog(IDD_CONFIG_DISK);
+  EXPECT_EQ(StateOf(IDC_DISK1_PATH), "");
+  // The disk inserted, then renamed in its folder: the dialog shows where it is now.
+  ClickControl(d, IDC_DISK1_PATH);
+  Type("good.dsk", 20, 20);
+  EXPECT_TRUE(WaitFor([&] { return StateOf(IDC_DISK1_PATH) == "good.dsk"; }, 5s)) << StateOf(IDC_DISK1_PATH);
+  ClickControl(d, IDOK);
+  WaitForDialogs(0);
+  std::filesystem::rename(Folder() + "/good.dsk", Folder() + "/moved.dsk");
+  Focus();
+  Key("F9");
+  d = WaitForDialog(IDD_CONFIG_DISK);
+  EXPECT_EQ(StateOf(IDC_DISK1_PATH), std::filesystem::canonical(Folder() + "/moved.dsk").string());
   ClickControl(d, IDCANCEL);
   WaitForDialogs(0);
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rig/Rig.h"
@@ -132,13 +133,18 @@ TEST_F(HardDiskRigTest, CtrlF9OkOpensTheTypedImageCancelKeepsTheUnitsARefusedIma
   // Images that cannot be opened for reading and writing, in unit 2.
   std::filesystem::create_directory(Folder() + "/folder.hdv");
   ASSERT_EQ(::mkfifo((Folder() + "/pipe.hdv").c_str(), 0600), 0);
-  std::vector<std::string> refused = {"missing.hdv", "folder.hdv", "pipe.hdv"};
+  // Each with the reason it is refused.
+  std::vector<std::pair<std::string, std::string>> refused = {
+      {"missing.hdv", "The file is missing."},
+      {"folder.hdv", "It is a folder."},
+      {"pipe.hdv", "It is a special file, not a regular one."},
+  };
   if (::geteuid() != 0) {  // root opens a read-only file for writing all the same
     MakeImage(Folder() + "/readonly.hdv");
     ::chmod((Folder() + "/readonly.hdv").c_str(), 0444);
-    refused.push_back("readonly.hdv");
+    refused.emplace_back("readonly.hdv", "Permission denied.");
   }
-  for (const std::string& image : refused) {
+  for (const auto& [image, reason] : refused) {
     SCOPED_TRACE(image);
     d = OpenDialog();
     // As the last Cancel or refusal left them: unit 1 holds its image, unit 2 none.
@@ -161,7 +167,7 @@ TEST_F(HardDiskRigTest, CtrlF9OkOpensTheTypedImageCancelKeepsTheUnitsARefusedIma
     const std::vector<Box> boxes = MessageBoxes();
     ASSERT_EQ(boxes.size(), nBoxes + 1);
     EXPECT_EQ(boxes.back().caption, "zelt information");
-    EXPECT_EQ(boxes.back().text, "Could not open the image.\nDisk2: " + image);
+    EXPECT_EQ(boxes.back().text, "Could not open the image.\n" + reason + "\nDisk2: " + image);
     Focus(box.xid);
     Key("Return");
     ASSERT_TRUE(WaitFor([&] { return Dialogs().size() == 1 && StateNow(IDC_DISK2_PATH) == image; }, 10s))

@@ -547,66 +547,54 @@ class CHookedFileIo final : public IDiskFileIo {
 // go of its disk) is still refused without half a change: the drives get their former
 // disks back, and a former or lent disk that no longer opens is named.
 TEST_F(DiskDialogTest, ARefusalAfterADriveChangedPutsTheFormerDisksBack) {
+  const std::string a = Dsk("back_a.dsk"), b = Dsk("back_b.dsk"), c = Dsk("back_c.dsk");
+  const std::string fresh = Dsk("back_d.dsk");
+  const std::string missing = "Could not open the image.\nThe file is missing.\nDisk";
   struct Case {
     const char* name;
-    int nHookDrive;  // the drive whose disk, let go of, runs the hook
-    bool bLend;      // drive 1 asks for drive 2's disk
-    bool bMoveA;     // the hook also moves drive 1's former disk away
+    int nHookDrive;                 // the drive whose disk, let go of, runs the hook
+    std::string path1;              // drive 1's new disk (drive 2's is c)
+    std::vector<std::string> gone;  // the files the hook deletes
+    std::vector<std::string> texts;
+    std::string drive1, drive2;  // the drives' disks afterwards
   };
   const Case cases[] = {
-      {"drive 2's new disk goes", 0, false, false},
-      {"drive 2's new disk and drive 1's former one go", 0, false, true},
-      {"drive 2's disk lent to drive 1 goes", 1, true, false},
+      {"drive 2's new disk goes", 0, fresh, {c}, {missing + "2: " + c}, a, b},
+      // Drive 1 keeps the disk it got rather than none.
+      {"drive 2's new disk and drive 1's former one go",
+       0,
+       fresh,
+       {c, a},
+       {missing + "2: " + c, missing + "1: " + a},
+       fresh,
+       b},
+      // Drive 1 refuses the disk lent to it, and drive 2 cannot take it back.
+      {"drive 2's disk lent to drive 1 goes", 1, b, {b}, {missing + "1: " + b, missing + "2: " + b}, a, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
     HeadlessMessageBoxes().Clear();
-    const std::string a = Dsk("back_a.dsk"), b = Dsk("back_b.dsk"), cc = Dsk("back_c.dsk");
-    const std::string fresh = Dsk("back_d.dsk");
-    const std::string moved = ::testing::TempDir() + "brimwick_dlgdisk_moved.dsk";
-    files.push_back(moved);
+    for (const std::string& p : {a, b, c}) Dsk(p.substr(p.rfind("back_")));  // afresh
     CHookedFileIo io;
     CDiskInterface card;
     ASSERT_EQ(card.m_pDrive[0]->OpenImage(a.c_str()), OPEN_OK);
     ASSERT_EQ(card.m_pDrive[1]->OpenImage(b.c_str()), OPEN_OK);
-    card.m_pDrive[c.nHookDrive]->SetFileIo(&io);
-    card.m_pDrive[c.nHookDrive]->GetImage()->SetNibble(0, 0xFF);
-    // What goes: drive 2's disk lent to drive 1, or drive 2's new one (and drive 1's former).
+    card.m_pDrive[k.nHookDrive]->SetFileIo(&io);
+    card.m_pDrive[k.nHookDrive]->GetImage()->SetNibble(0, 0xFF);
     io.m_hook = [&] {
-      if (c.bLend) {
-        ::rename(b.c_str(), moved.c_str());
-        return;
-      }
-      std::remove(cc.c_str());
-      if (c.bMoveA) ::rename(a.c_str(), moved.c_str());
+      for (const std::string& p : k.gone) std::remove(p.c_str());
     };
     Run<DiskDlg>(&card, [&](DiskDlg& d) {
-      SetPath(d, DiskDlg::IDC_DISK1_PATH, c.bLend ? b : fresh);
-      SetPath(d, DiskDlg::IDC_DISK2_PATH, cc);
+      SetPath(d, DiskDlg::IDC_DISK1_PATH, k.path1);
+      SetPath(d, DiskDlg::IDC_DISK2_PATH, c);
       Click(d, IDOK);
       EXPECT_FALSE(d.IsEnded());
     });
     std::vector<std::string> texts;
     for (const auto& r : HeadlessMessageBoxes().Records()) texts.push_back(r.text);
-    const std::string missing = "Could not open the image.\nThe file is missing.\n";
-    if (c.bLend) {
-      // Drive 1 refuses the disk gone, and drive 2 cannot take it back.
-      EXPECT_EQ(texts, (std::vector<std::string>{missing + "Disk1: " + b, missing + "Disk2: " + b}));
-      EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), a);
-      EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), "");
-    } else if (c.bMoveA) {
-      // Drive 1 keeps the disk it got rather than none.
-      EXPECT_EQ(texts, (std::vector<std::string>{missing + "Disk2: " + cc, missing + "Disk1: " + a}));
-      EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), fresh);
-      EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), b);
-    } else {
-      EXPECT_EQ(texts, (std::vector<std::string>{missing + "Disk2: " + cc}));
-      EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), a);
-      EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), b);
-    }
-    card.m_pDrive[0]->Eject();
-    card.m_pDrive[1]->Eject();
-    std::remove(moved.c_str());
+    EXPECT_EQ(texts, k.texts);
+    EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), k.drive1);
+    EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), k.drive2);
   }
 }
 

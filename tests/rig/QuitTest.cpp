@@ -5,6 +5,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #include "rig/Rig.h"
 
@@ -85,6 +87,27 @@ TEST_F(QuitRigTest, DisplayGoneWhileTheControlPanelIsOpen) {
   EXPECT_NE(ProgramErrors().find(" went away; saving and ending.\n"), std::string::npos) << ProgramErrors();
   EXPECT_TRUE(StatusStored());
 }
+
+// The X server killed while the program starts (the display opened, the window and its
+// renderer made, the state loaded): it ends by itself with status 1, no signal, no core,
+// and one line saying why (that the display went away, or could not be opened at all).
+class StartGoneRigTest : public QuitRigTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StartGoneRigTest, EndsWithStatus1) {
+  StartNoWait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+  KillXServer(SIGKILL);
+  EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+  const std::string errors = ProgramErrors();
+  EXPECT_TRUE(errors.find(" went away; saving and ending.\n") != std::string::npos ||
+              errors.find("Brimwick: cannot open the X display") != std::string::npos)
+      << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, StartGoneRigTest, ::testing::Values(0, 50, 120, 250, 500),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "At" + std::to_string(info.param) + "ms";
+                         });
 
 // Both messages, each answered with Enter, then exit status 1; the file is left for the
 // user to remove.

@@ -241,6 +241,9 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
     std::fprintf(stderr, "Brimwick: SDL could not start: %s\n", SDL_GetError());
     return FALSE;
   }
+  // Before the display opens (a server gone meanwhile is a loss too), and again after it, as
+  // the video driver's start may set Xlib's handlers.
+  SdlXConnection::WatchLoss();
   if (!OpenDisplay()) return FALSE;
   SdlXConnection::WatchLoss();
   h.ReadDisplays(nullptr);

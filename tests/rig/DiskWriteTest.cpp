@@ -365,12 +365,15 @@ TEST_F(DiskWriteRigTest, TheDisplayGoingAwayStoresTheStateWritesTheDiskAndEnds) 
 }
 
 // The X server killed while a dialog opens (the window made, its renderer made, the window
-// mapped: a few moments after the key) or while the control panel is shown.
+// mapped: a few moments after the key) or while the control panel is shown; or, for each
+// step of a dialog's making and drawing, with the program held at that step (the control's
+// "hold") while the server goes, so that the step itself meets the loss.
 struct GoneMoment {
   const char* pszName;
   const char* pszKey;
-  int nDelayMs;   // after the key; -1: once the dialog is shown
   unsigned tmpl;  // the dialog the key opens
+  int nDelayMs;   // after the key; -1: once the dialog is shown
+  const char* pszHold = nullptr;
 };
 
 class DisplayGoneAtRigTest : public DiskWriteRigTest, public ::testing::WithParamInterface<GoneMoment> {};
@@ -378,20 +381,29 @@ class DisplayGoneAtRigTest : public DiskWriteRigTest, public ::testing::WithPara
 TEST_P(DisplayGoneAtRigTest, StoresTheStateWritesTheDiskAndEnds) {
   ASSERT_NO_FATAL_FAILURE(WriteLeftInTheDrive());
   const GoneMoment& m = GetParam();
+  if (m.pszHold) Query(std::string("hold ") + m.pszHold);
   Focus();
   Key(m.pszKey, 10);
-  if (m.nDelayMs < 0) {
+  if (m.pszHold) {
+    ASSERT_TRUE(WaitFor([&] { return Query("held") == m.pszHold; }, 10s)) << "not held at " << m.pszHold;
+  } else if (m.nDelayMs < 0) {
     ASSERT_NE(WaitForDialog(m.tmpl).xid, 0u);
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(m.nDelayMs));
   }
   KillXServer(SIGKILL);
+  if (m.pszHold) Query("release");
   ExpectStoredWrittenAndEnded();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rig, DisplayGoneAtRigTest,
-                         ::testing::Values(GoneMoment{"DiskDialogAt0ms", "F9", 0, IDD_CONFIG_DISK},
-                                           GoneMoment{"DiskDialogAt40ms", "F9", 40, IDD_CONFIG_DISK},
-                                           GoneMoment{"DiskDialogAt150ms", "F9", 150, IDD_CONFIG_DISK},
-                                           GoneMoment{"ControlPanelShown", "F10", -1, IDD_CONFIGURE}),
-                         [](const ::testing::TestParamInfo<GoneMoment>& info) { return info.param.pszName; });
+INSTANTIATE_TEST_SUITE_P(
+    Rig, DisplayGoneAtRigTest,
+    ::testing::Values(GoneMoment{"DiskDialogAt0ms", "F9", IDD_CONFIG_DISK, 0},
+                      GoneMoment{"DiskDialogAt40ms", "F9", IDD_CONFIG_DISK, 40},
+                      GoneMoment{"DiskDialogAt150ms", "F9", IDD_CONFIG_DISK, 150},
+                      GoneMoment{"ControlPanelShown", "F10", IDD_CONFIGURE, -1},
+                      GoneMoment{"DiskDialogsWindow", "F9", IDD_CONFIG_DISK, 0, "dialog-window"},
+                      GoneMoment{"DiskDialogsRenderer", "F9", IDD_CONFIG_DISK, 0, "dialog-renderer"},
+                      GoneMoment{"DiskDialogShown", "F9", IDD_CONFIG_DISK, 0, "dialog-show"},
+                      GoneMoment{"ControlPanelDrawn", "F10", IDD_CONFIGURE, 0, "dialog-draw"}),
+    [](const ::testing::TestParamInfo<GoneMoment>& info) { return info.param.pszName; });

@@ -109,6 +109,17 @@ INSTANTIATE_TEST_SUITE_P(Rig, StartGoneRigTest, ::testing::Values(0, 50, 120, 25
                            return "At" + std::to_string(info.param) + "ms";
                          });
 
+// Held where the main window's renderer is made while the server goes: the GL library
+// meets the loss there.
+TEST_F(QuitRigTest, DisplayGoneWhileTheMainWindowsRendererIsMade) {
+  StartNoWait({{"BRIMWICK_RIG_HOLD", "main-renderer"}});
+  ASSERT_TRUE(WaitFor([&] { return Request("held") == "ok main-renderer"; }, 10s)) << ProgramErrors();
+  KillXServer(SIGKILL);
+  Query("release");
+  EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find(" went away; saving and ending.\n"), std::string::npos) << ProgramErrors();
+}
+
 // Both messages, each answered with Enter, then exit status 1; the file is left for the
 // user to remove.
 TEST_F(QuitRigTest, DamagedStatusFileGivesTheMessagesAndExitStatus1) {

@@ -264,6 +264,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
   }
   SdlXConnection::Attach(h.pWindow);
   SetWindowIcon(h.pWindow, GetApplicationIcon());
+  ISdlHostObserver::WindowStep("main-renderer");
   h.pRenderer = SDL_CreateRenderer(h.pWindow, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!h.pRenderer) h.pRenderer = SDL_CreateRenderer(h.pWindow, -1, SDL_RENDERER_SOFTWARE);
   if (!h.pRenderer) {
@@ -334,6 +335,10 @@ void CSdlHost::Shutdown() {
 }
 
 void CSdlHost::SetObserver(ISdlHostObserver* pObserver) { g_pObserver = pObserver; }
+
+void ISdlHostObserver::WindowStep(const char* pszStep) {
+  if (g_pObserver) g_pObserver->OnWindowStep(pszStep);
+}
 
 ISdlHostObserver* CSdlHost::GetObserver() { return g_pObserver; }
 

@@ -36,6 +36,8 @@ class CTestControl final : public ISdlHostObserver {
 
   void OnInit(CSdlHost& host) override;
   void OnPass(CSdlHost& host, CFrameWnd* pFrame) override;
+  // Holds the user-interface thread at the step "hold" named (once), until "release".
+  void OnWindowStep(const char* pszStep) override;
 
  private:
   // Between the program and the host's message boxes: each box's caption and text are
@@ -108,7 +110,13 @@ class CTestControl final : public ISdlHostObserver {
   std::atomic<unsigned> m_nPresents{0};
   std::atomic<int> m_nLatch{0};
   std::atomic<int> m_nLeds{0};
-  std::atomic<int> m_nStallMs{0};    // set by "stall": the pass that answered it then sleeps
+  std::atomic<int> m_nStallMs{0};  // set by "stall": the pass that answered it then sleeps
+  // "hold": the window step to hold the thread at (BRIMWICK_RIG_HOLD at the start); the
+  // step held now; "release" given. Under m_mutex, signalled by m_holdCv.
+  std::string m_strHold;
+  std::string m_strHeld;
+  bool m_bRelease = false;
+  std::condition_variable m_holdCv;
   std::string m_strStatus;           // under m_mutex
   std::vector<std::string> m_seen0;  // under m_mutex: the texts pane 0 held at a pass, once each
   std::vector<std::string> m_boxes;  // under m_mutex: "caption\ttext", newlines as \n

@@ -5,7 +5,8 @@
 // "status.dat" is read from and stored to the working folder. Requests are lines of words, replies one line:
 // "ok[ <data>]" or "err <reason>". The protocol is listed in tests/rig/README.md.
 //
-// Snapshot requests (state, mhz, fps, presents, passes, latch, leds, status) are answered
+// Snapshot requests (state, mhz, fps, presents, passes, latch, leds, status; hold, held and
+// release, which hold the user-interface thread at a window step) are answered
 // by the control thread from what the last loop pass recorded, so they answer while a
 // message box blocks the loop. Every other request is handed to the user-interface thread
 // and answered from its next pass (the main loop's, or a modal dialog's loop that drives

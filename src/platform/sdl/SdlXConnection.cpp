@@ -102,13 +102,16 @@ int OnIoError(Display* pDisplay) {
 // running the faulting instruction again under it.
 struct sigaction g_oldSegv, g_oldBus;
 
-void OnFault(int nSignal, siginfo_t*, void*) {
+void OnFault(int nSignal, siginfo_t* pInfo, void*) {
   const int nErrno = errno;
   if (g_bLost.load() || ConnectionClosed()) {
     MarkLost(g_pDisplay.load());
     SaveAndEnd(false);
   }
   ::sigaction(nSignal, nSignal == SIGBUS ? &g_oldBus : &g_oldSegv, nullptr);
+  // A signal sent (not a fault) is not sent again by returning: raised anew, it reaches the
+  // handler before once this one returns.
+  if (pInfo && pInfo->si_code <= 0) ::raise(nSignal);
   errno = nErrno;
 }
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,8 +40,8 @@ constexpr int JOYSTICK_POLL_MS = 10;
 // a GL drawable would be made of nothing). The first thread saves and ends; one that meets
 // the loss meanwhile waits for that end. The save needs no window, but the interrupted
 // thread may hold a lock it takes: a watchdog ends the process after LOSS_END_MS in any
-// case, the alarm's (which also serves a save run from a signal handler) and, where a thread
-// can be started, a thread's.
+// case, a timer signal's (which also serves a save run from a signal handler) and, where a
+// thread can be started, a thread's.
 std::atomic<bool> g_bEnding{false};
 const char kLate[] = "Brimwick: the save did not end in time; ended without it.\n";
 
@@ -54,7 +55,10 @@ void StartWatchdog(bool bThread) {
   sa.sa_handler = &OnAlarm;
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGALRM, &sa, nullptr);
-  ::alarm(SdlXConnection::LOSS_END_MS / 1000);
+  itimerval timer = {};
+  timer.it_value.tv_sec = SdlXConnection::LOSS_END_MS / 1000;
+  timer.it_value.tv_usec = SdlXConnection::LOSS_END_MS % 1000 * 1000;
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
   if (!bThread) return;
   try {
     std::thread([] {
@@ -62,7 +66,7 @@ void StartWatchdog(bool bThread) {
       OnAlarm(0);
     }).detach();
   } catch (...) {
-    // No thread to spare: the alarm is the watchdog.
+    // No thread to spare: the timer is the watchdog.
   }
 }
 

@@ -36,7 +36,7 @@ union SDL_Event;
 namespace SdlXConnection {
 
 // The bound on the save after a loss met inside Xlib, from the loss to the end.
-constexpr int LOSS_END_MS = 4000;
+constexpr int LOSS_END_MS = 4500;
 
 // The user-interface thread, before SDL opens the display and once it has: the error and
 // fault handlers.

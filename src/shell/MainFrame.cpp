@@ -16,6 +16,7 @@
 #include "input/DIMouse.h"
 #include "input/InputMessages.h"
 #include "platform/Archive.h"
+#include "platform/DisplayLoss.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
@@ -69,6 +70,7 @@ CMainFrame::CMainFrame() { g_pAppleClock = new (std::nothrow) CAppleClock; }
 // The machine goes first (it stops its thread, which uses the video window); the pointer is
 // cleared so that nothing reaches a deleted machine through it.
 CMainFrame::~CMainFrame() {
+  SetDisplayLossSave(nullptr, nullptr);
   DestroyWindow();
   m_diskWriteReporter.Uninstall();  // no window to show the machine's last reports in
   // The capture reads the machine's latch.
@@ -194,6 +196,8 @@ int CMainFrame::OnCreate() {
     m_bLoadFailed = TRUE;
     return -1;
   }
+  // From here a display that goes away leaves the state and the disks stored.
+  SetDisplayLossSave(&CMainFrame::SaveWithoutDisplay, this);
   // Saved images that did not open are named once the window is there.
   m_strImageLoadReport = CImageLoadReport::Text(pMachine->m_slots);
   if (!m_strImageLoadReport.IsEmpty()) PostMessage(UM_IMAGELOADREPORT);
@@ -209,6 +213,7 @@ void CMainFrame::OnClose() {
   // The host may ask twice (window close, then quit): only the first close stores.
   if (!IsWindow()) return;
   StoreStatus();
+  m_bStatusStored = true;
   if (g_pAppleClock) g_pAppleClock->PowerOff();
   // The capture threads end before the window and the host's input registration go.
   g_DIMouse.SetRunning(FALSE, TRUE);
@@ -217,10 +222,25 @@ void CMainFrame::OnClose() {
   // which retries what could not be written, and tell the user what is lost while the
   // window is still there. (After a quit request the boxes do not wait for anyone.)
   if (g_pAppleClock) CDiskWriteReporter::CloseDisks(g_pAppleClock->m_slots);
+  SetDisplayLossSave(nullptr, nullptr);  // all is written
   m_diskWriteReporter.ShowReports();
   ShowWindow(SW_HIDE);
   DestroyWindow();
   if (AfxGetApp() && AfxGetApp()->m_pMainWnd == this) PostQuitMessage(0);
+}
+
+// The user-interface thread may be stopped inside the window system holding the screen lock
+// (recursive: taken again here when this runs on it); nothing here waits for the render
+// thread or shows a window. The machine is parked, not powered off: its thread's end would
+// wait for the render thread.
+void CMainFrame::SaveWithoutDisplay(void* pFrame) {
+  auto* p = static_cast<CMainFrame*>(pFrame);
+  if (!p->m_bStatusStored) p->StoreStatus();
+  if (CAppleClock* pMachine = g_pAppleClock) {
+    if (pMachine->IsRunning()) pMachine->Suspend(TRUE);
+    CDiskWriteReporter::CloseDisks(pMachine->m_slots);
+  }
+  p->m_diskWriteReporter.Uninstall();
 }
 
 // ---- Commands ---------------------------------------------------------------------------

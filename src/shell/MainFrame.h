@@ -13,6 +13,7 @@
 // window covers the primary screen without caption, menu or bars.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "platform/Desktop.h"
@@ -131,5 +132,10 @@ class CMainFrame : public CFrameWnd {
  private:
   void WriteStatus(CArchive& ar);
   void ReadStatus(CArchive& ar);
+  // The display gone inside a window-system call (any thread, the window untouched): the
+  // state stored unless the close already did, the machine parked, the disks written,
+  // synced and closed, the reports left written to the standard error stream.
+  static void SaveWithoutDisplay(void* pFrame);
   BOOL m_bLoadFailed = FALSE;
+  std::atomic<bool> m_bStatusStored{false};  // by the close
 };

@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rig/Rig.h"
@@ -173,6 +174,46 @@ class DiskWriteRigTest : public RigTest {
     ClickControl(d, IDOK);
     ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
   }
+
+  // The display going away: a blank image "gone.dsk" in drive 1 and a sector written into it
+  // by a program that leaves the motor on, so the track is in the drive, not in the file.
+  std::string GoneImage() const { return Folder() + "/gone.dsk"; }
+  std::string StatusFile() const { return Folder() + "/status.dat"; }
+
+  void WriteLeftInTheDrive() {
+    InsertBlankImage("gone.dsk");
+    if (HasFatalFailure()) return;
+    for (int k = 0; k < 256; ++k) m_goneSector[k] = static_cast<uint8_t>(k * 5 + 1);
+    Query("poke 380 00");
+    Query("poke 4000 " + Hex(WriteProgram(DataField(m_goneSector), false)));
+    Query("jump 4000");
+    ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != 0; }, 20s)) << "the program did not end";
+    ASSERT_EQ(Peek(0x380, 1).at(0), 1) << "the disk is write protected";
+    const std::vector<uint8_t> file = ReadImage(GoneImage());
+    ASSERT_TRUE(file.size() == kImageBytes &&
+                std::all_of(file.begin(), file.end(), [](uint8_t x) { return x == 0; }))
+        << "the write is in the file: the drive stopped";
+    ASSERT_FALSE(std::filesystem::exists(StatusFile()));
+  }
+
+  // Then, the X server gone: status 1 within moments (no signal, no core), the line, the
+  // state stored and the sector in the file.
+  void ExpectStoredWrittenAndEnded() {
+    EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+    EXPECT_NE(ProgramErrors().find("Brimwick: the X display :"), std::string::npos) << ProgramErrors();
+    EXPECT_NE(ProgramErrors().find(" went away; saving and ending.\n"), std::string::npos) << ProgramErrors();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(StatusFile(), ec);
+    EXPECT_TRUE(!ec && size > 131072u) << "status.dat not stored";
+    const std::vector<uint8_t> file = ReadImage(GoneImage());
+    ASSERT_EQ(file.size(), kImageBytes);
+    EXPECT_TRUE(std::equal(m_goneSector.begin(), m_goneSector.end(), file.begin()))
+        << "the sector is not in the file";
+    EXPECT_TRUE(std::all_of(file.begin() + 256, file.end(), [](uint8_t x) { return x == 0; }))
+        << "other bytes of the image changed";
+  }
+
+  std::vector<uint8_t> m_goneSector = std::vector<uint8_t>(256);
 };
 
 TEST_F(DiskWriteRigTest, AProgramsSectorWriteIsInTheImageFileOnceTheMotorStops) {
@@ -313,38 +354,56 @@ TEST_F(DiskQuitRigTest, TheBoxesOfOneQuitShareOneWhile) {
 
 // ---- The display going away ----------------------------------------------------------------
 
-// The machine runs with a sector written into the spinning drive (not yet in the file) when
-// the X server ends: the program ends by itself within moments, with status 1 and a line
-// saying why, the state stored and the sector in the image file.
+// A sector written into the spinning drive of a running machine (not yet in the file), then
+// the X server ends: the program ends by itself within moments, with status 1 (no signal,
+// no core) and a line saying why, the state stored and the sector in the image file.
 TEST_F(DiskWriteRigTest, TheDisplayGoingAwayStoresTheStateWritesTheDiskAndEnds) {
-  const std::string image = Folder() + "/gone.dsk";
-  InsertBlankImage("gone.dsk");
-  if (HasFatalFailure()) return;
-  std::vector<uint8_t> sector(256);
-  for (int k = 0; k < 256; ++k) sector[k] = static_cast<uint8_t>(k * 5 + 1);
-  Query("poke 380 00");
-  Query("poke 4000 " + Hex(WriteProgram(DataField(sector), false)));
-  Query("jump 4000");
-  ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != 0; }, 20s)) << "the program did not end";
-  ASSERT_EQ(Peek(0x380, 1).at(0), 1) << "the disk is write protected";
+  ASSERT_NO_FATAL_FAILURE(WriteLeftInTheDrive());
   ASSERT_TRUE(MachineRuns());
-  std::vector<uint8_t> file = ReadImage(image);
-  ASSERT_TRUE(file.size() == kImageBytes &&
-              std::all_of(file.begin(), file.end(), [](uint8_t x) { return x == 0; }))
-      << "the write is in the file: the drive stopped";
-  const std::string status = Folder() + "/status.dat";
-  ASSERT_FALSE(std::filesystem::exists(status));
-
   KillXServer();
-  EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
-  EXPECT_NE(ProgramErrors().find("Brimwick: the X display :"), std::string::npos) << ProgramErrors();
-  EXPECT_NE(ProgramErrors().find(" went away; saving and ending.\n"), std::string::npos) << ProgramErrors();
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(status, ec);
-  EXPECT_TRUE(!ec && size > 131072u) << "status.dat not stored";
-  file = ReadImage(image);
-  ASSERT_EQ(file.size(), kImageBytes);
-  EXPECT_TRUE(std::equal(sector.begin(), sector.end(), file.begin())) << "the sector is not in the file";
-  EXPECT_TRUE(std::all_of(file.begin() + 256, file.end(), [](uint8_t x) { return x == 0; }))
-      << "other bytes of the image changed";
+  ExpectStoredWrittenAndEnded();
 }
+
+// The X server killed while a dialog opens (the window made, its renderer made, the window
+// mapped: a few moments after the key) or while the control panel is shown; or, for each
+// step of a dialog's making and drawing, with the program held at that step (the control's
+// "hold") while the server goes, so that the step itself meets the loss.
+struct GoneMoment {
+  const char* pszName;
+  const char* pszKey;
+  unsigned tmpl;  // the dialog the key opens
+  int nDelayMs;   // after the key; -1: once the dialog is shown
+  const char* pszHold = nullptr;
+};
+
+class DisplayGoneAtRigTest : public DiskWriteRigTest, public ::testing::WithParamInterface<GoneMoment> {};
+
+TEST_P(DisplayGoneAtRigTest, StoresTheStateWritesTheDiskAndEnds) {
+  ASSERT_NO_FATAL_FAILURE(WriteLeftInTheDrive());
+  const GoneMoment& m = GetParam();
+  if (m.pszHold) Query(std::string("hold ") + m.pszHold);
+  Focus();
+  Key(m.pszKey, 10);
+  if (m.pszHold) {
+    ASSERT_TRUE(WaitFor([&] { return Query("held") == m.pszHold; }, 10s)) << "not held at " << m.pszHold;
+  } else if (m.nDelayMs < 0) {
+    ASSERT_NE(WaitForDialog(m.tmpl).xid, 0u);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(m.nDelayMs));
+  }
+  KillXServer(SIGKILL);
+  if (m.pszHold) Query("release");
+  ExpectStoredWrittenAndEnded();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rig, DisplayGoneAtRigTest,
+    ::testing::Values(GoneMoment{"DiskDialogAt0ms", "F9", IDD_CONFIG_DISK, 0},
+                      GoneMoment{"DiskDialogAt40ms", "F9", IDD_CONFIG_DISK, 40},
+                      GoneMoment{"DiskDialogAt150ms", "F9", IDD_CONFIG_DISK, 150},
+                      GoneMoment{"ControlPanelShown", "F10", IDD_CONFIGURE, -1},
+                      GoneMoment{"DiskDialogsWindow", "F9", IDD_CONFIG_DISK, 0, "dialog-window"},
+                      GoneMoment{"DiskDialogsRenderer", "F9", IDD_CONFIG_DISK, 0, "dialog-renderer"},
+                      GoneMoment{"DiskDialogShown", "F9", IDD_CONFIG_DISK, 0, "dialog-show"},
+                      GoneMoment{"ControlPanelDrawn", "F10", IDD_CONFIGURE, 0, "dialog-draw"}),
+    [](const ::testing::TestParamInfo<GoneMoment>& info) { return info.param.pszName; });

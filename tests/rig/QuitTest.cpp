@@ -5,6 +5,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #include "rig/Rig.h"
 
@@ -84,6 +86,38 @@ TEST_F(QuitRigTest, DisplayGoneWhileTheControlPanelIsOpen) {
   EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
   EXPECT_NE(ProgramErrors().find(" went away; saving and ending.\n"), std::string::npos) << ProgramErrors();
   EXPECT_TRUE(StatusStored());
+}
+
+// The X server killed while the program starts (the display opened, the window and its
+// renderer made, the state loaded): it ends by itself with status 1, no signal, no core,
+// and one line saying why (that the display went away, or could not be opened at all).
+class StartGoneRigTest : public QuitRigTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StartGoneRigTest, EndsWithStatus1) {
+  StartNoWait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+  KillXServer(SIGKILL);
+  EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+  const std::string errors = ProgramErrors();
+  EXPECT_TRUE(errors.find(" went away; saving and ending.\n") != std::string::npos ||
+              errors.find("Brimwick: cannot open the X display") != std::string::npos)
+      << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, StartGoneRigTest, ::testing::Values(0, 50, 120, 250, 500),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "At" + std::to_string(info.param) + "ms";
+                         });
+
+// Held where the main window's renderer is made while the server goes: the GL library
+// meets the loss there.
+TEST_F(QuitRigTest, DisplayGoneWhileTheMainWindowsRendererIsMade) {
+  StartNoWait({{"BRIMWICK_RIG_HOLD", "main-renderer"}});
+  ASSERT_TRUE(WaitFor([&] { return Request("held") == "ok main-renderer"; }, 10s)) << ProgramErrors();
+  KillXServer(SIGKILL);
+  Query("release");
+  EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find(" went away; saving and ending.\n"), std::string::npos) << ProgramErrors();
 }
 
 // Both messages, each answered with Enter, then exit status 1; the file is left for the

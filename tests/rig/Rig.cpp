@@ -278,9 +278,10 @@ void RigTest::StopXServer() {
   m_xvfb = -1;
 }
 
-void RigTest::KillXServer() {
+void RigTest::KillXServer(int nSignal) {
   if (m_pDisplay) XCloseDisplay(static_cast<Display*>(m_pDisplay));
   m_pDisplay = nullptr;
+  if (nSignal != SIGTERM && m_xvfb > 0) ::kill(m_xvfb, nSignal);
   StopXServer();
 }
 

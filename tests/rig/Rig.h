@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -133,8 +134,9 @@ class RigTest : public ::testing::Test {
   // Sends the program a signal (SIGTERM: what a desktop's logout or `kill` sends).
   void Signal(int nSignal);
   // Ends the rig's X server under the program (a logout's end, a crash, a dropped remote
-  // display). The rig's own connection goes first: nothing that uses X may follow.
-  void KillXServer();
+  // display; SIGKILL: a crash). The rig's own connection goes first: nothing that uses X
+  // may follow.
+  void KillXServer(int nSignal = SIGTERM);
   // The program's standard error stream so far.
   std::string ProgramErrors() const;
   // The message boxes the program has shown so far (from its standard error stream, so

@@ -11,6 +11,7 @@
 
 #include "cards/DiskInterface.h"
 #include "cards/DiskTestUtil.h"
+#include "platform/DisplayLoss.h"
 #include "platform/QuitRequest.h"
 #include "shell/ShellFixture.h"
 
@@ -159,4 +160,58 @@ TEST_F(DiskWriteReportTest, QuitWritesAndSyncsTheDisks) {
   EXPECT_NE(std::vector<BYTE>(now.begin() + 5 * 4096, now.begin() + 6 * 4096),
             std::vector<BYTE>(original.begin() + 5 * 4096, original.begin() + 6 * 4096));
   m_pFrame.reset();  // the machine and its drives go before the file I/O they use
+}
+
+// The display gone inside a window-system call: the save the host runs then, without the
+// window, stores the state and writes and syncs the disks.
+TEST_F(DiskWriteReportTest, TheSaveWithoutTheDisplayStoresTheStateAndWritesAndSyncsTheDisks) {
+  ASSERT_TRUE(MakeFrame());
+  const std::string path = TempPath("gone.dsk");
+  const std::vector<BYTE> original = RandomSectorImage(5);
+  WriteFile(path, original);
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&m_io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  pDrive->GetImage()->SeekTrack(0);
+  pDrive->GetImage()->GetNibble(0);
+  const BYTE* p = pDrive->GetImage()->GetTrackBuffer();
+  int pos = 0;
+  while (!(p[pos] == 0xD5 && p[pos + 1] == 0xAA && p[pos + 2] == 0xAD)) ++pos;
+  pos += 50;
+  pDrive->GetImage()->SetNibble(pos, p[pos] == 0x96 ? 0x97 : 0x96);
+  ASSERT_TRUE(ReadStatusFile().empty());
+
+  RunDisplayLossSave();
+  EXPECT_GT(ReadStatusFile().size(), 131072u);
+  EXPECT_GE(m_io.m_nSyncs.load(), 1);
+  const std::vector<BYTE> now = ReadFile(path);
+  ASSERT_EQ(now.size(), original.size());
+  EXPECT_NE(std::vector<BYTE>(now.begin(), now.begin() + 4096),
+            std::vector<BYTE>(original.begin(), original.begin() + 4096));
+  EXPECT_TRUE(pDrive->GetFileName().IsEmpty());
+  EXPECT_TRUE(BoxTexts().empty());
+  m_pFrame.reset();
+}
+
+// Nothing is saved for a display lost before the state was loaded (a refused file stays as
+// it is for the user to remove) or after the close has written everything.
+TEST_F(DiskWriteReportTest, NoSaveWithoutTheDisplayBeforeTheLoadOrAfterTheClose) {
+  const std::vector<BYTE> damaged = {'n', 'o', 't', ' ', 'a', ' ', 's', 't', 'a', 't', 'e'};
+  for (const bool bClosed : {false, true}) {
+    SCOPED_TRACE(bClosed ? "after the close" : "load refused");
+    if (bClosed) {
+      std::remove(m_path.c_str());
+      ASSERT_TRUE(MakeFrame());
+      Frame().SendMessage(WM_CLOSE, 0, 0);
+    }
+    WriteStatusFile(damaged);
+    if (!bClosed) {
+      ASSERT_FALSE(MakeFrame());
+    }
+    RunDisplayLossSave();
+    EXPECT_EQ(ReadStatusFile(), damaged);
+    m_pFrame.reset();
+    HeadlessMessageBoxes().Clear();
+  }
 }

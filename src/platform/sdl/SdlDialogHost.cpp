@@ -28,6 +28,7 @@
 #include "platform/Static.h"
 #include "platform/WinApp.h"
 #include "platform/sdl/SdlCommonDialogs.h"
+#include "platform/sdl/SdlHost.h"
 #include "platform/sdl/SdlMnemonic.h"
 #include "platform/sdl/SdlXConnection.h"
 
@@ -1023,12 +1024,14 @@ ModalSurface OpenModalSurface(const SdlModalWindow& wnd, SDL_Window* pParent) {
   // dialog, so that it gets a dialog's frame (no minimise or maximise box); the type holds
   // until the renderer is made, which may make the X window anew.
   SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
+  ISdlHostObserver::WindowStep("dialog-window");
   SDL_Window* pWindow =
       SDL_CreateWindow(wnd.pszTitle, at.x, at.y, cx, cy, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   SDL_Renderer* pRenderer = nullptr;
   g_windows.pFocusBack = nullptr;  // the keyboard is this window's now
   if (pWindow) {
     // No wait for the vertical blank here: the main window's picture waits for it.
+    ISdlHostObserver::WindowStep("dialog-renderer");
     pRenderer = SDL_CreateRenderer(pWindow, -1, 0);
     if (!pRenderer) pRenderer = SDL_CreateRenderer(pWindow, -1, SDL_RENDERER_SOFTWARE);
   }
@@ -1039,6 +1042,7 @@ ModalSurface OpenModalSurface(const SdlModalWindow& wnd, SDL_Window* pParent) {
       SDL_SetWindowModalFor(pWindow, pParent);
       SetTransientFor(pWindow, pParent);
     }
+    ISdlHostObserver::WindowStep("dialog-show");
     SDL_ShowWindow(pWindow);
   }
   if (!pRenderer) {
@@ -1206,6 +1210,7 @@ bool RunModalPass(const SdlModalWindow& wnd, Uint32 nWindowID, const QuitWatch& 
   KeepFocusAfterSdlModalWindow();  // a message box over this window closed just now
   // The program's posted messages and timers go on while the dialog is open.
   if (!PumpMessages() && wnd.onCancel) wnd.onCancel();
+  ISdlHostObserver::WindowStep("dialog-draw");
   const bool bOpen = DrawAllWindows();
   if (wnd.afterFrame) wnd.afterFrame();
   SyncPopups();

@@ -241,6 +241,9 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
     std::fprintf(stderr, "Brimwick: SDL could not start: %s\n", SDL_GetError());
     return FALSE;
   }
+  // Before the display opens (a server gone meanwhile is a loss too), and again after it, as
+  // the video driver's start may set Xlib's handlers.
+  SdlXConnection::WatchLoss();
   if (!OpenDisplay()) return FALSE;
   SdlXConnection::WatchLoss();
   h.ReadDisplays(nullptr);
@@ -261,6 +264,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
   }
   SdlXConnection::Attach(h.pWindow);
   SetWindowIcon(h.pWindow, GetApplicationIcon());
+  ISdlHostObserver::WindowStep("main-renderer");
   h.pRenderer = SDL_CreateRenderer(h.pWindow, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!h.pRenderer) h.pRenderer = SDL_CreateRenderer(h.pWindow, -1, SDL_RENDERER_SOFTWARE);
   if (!h.pRenderer) {
@@ -331,6 +335,10 @@ void CSdlHost::Shutdown() {
 }
 
 void CSdlHost::SetObserver(ISdlHostObserver* pObserver) { g_pObserver = pObserver; }
+
+void ISdlHostObserver::WindowStep(const char* pszStep) {
+  if (g_pObserver) g_pObserver->OnWindowStep(pszStep);
+}
 
 ISdlHostObserver* CSdlHost::GetObserver() { return g_pObserver; }
 

@@ -23,14 +23,20 @@ struct SDL_Window;
 struct SDL_Renderer;
 
 // A watcher of the host for programs built for tests (tests/rig/control); the program
-// itself installs none. Both calls come on the user-interface thread: OnInit once Init has
+// itself installs none. The calls come on the user-interface thread: OnInit once Init has
 // succeeded, OnPass once per pass of the main loop (and of the loops that keep the main
-// window going while a modal dialog is open), before the frame's idle update.
+// window going while a modal dialog is open), before the frame's idle update; OnWindowStep
+// before each step of making and drawing a window that talks to the X server
+// ("main-renderer", "dialog-window", "dialog-renderer", "dialog-show", "dialog-draw"), where a
+// test may hold the thread while it takes the server away.
 class ISdlHostObserver {
  public:
   virtual ~ISdlHostObserver() = default;
   virtual void OnInit(CSdlHost& host) = 0;
   virtual void OnPass(CSdlHost& host, CFrameWnd* pFrame) = 0;
+  virtual void OnWindowStep(const char* pszStep) { (void)pszStep; }
+  // The observer's OnWindowStep, when one is installed.
+  static void WindowStep(const char* pszStep);
 };
 
 class CSdlHost {

@@ -5,22 +5,24 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <thread>
 
+#include "platform/DisplayLoss.h"
 #include "platform/QuitRequest.h"
 
 namespace {
 
 std::atomic<bool> g_bLost{false};
-std::thread::id g_uiThread;
 #if defined(SDL_VIDEO_DRIVER_X11)
 std::atomic<Display*> g_pDisplay{nullptr};  // SDL's connection, while attached
 #endif
@@ -33,9 +35,57 @@ int g_nWakeFdMade = -1;
 // SDL polls joysticks: with one open the wait is cut into slices this long.
 constexpr int JOYSTICK_POLL_MS = 10;
 
-#if defined(SDL_VIDEO_DRIVER_X11)
-void ReturnFromIoError(Display*, void*) {}
+// The loss met inside Xlib ends the process from there, on any thread: the call it
+// interrupted cannot be returned to (a wait for a window's mapping would loop, a colormap or
+// a GL drawable would be made of nothing). The first thread saves and ends; one that meets
+// the loss meanwhile waits for that end. The save needs no window, but the interrupted
+// thread may hold a lock it takes: a watchdog ends the process after LOSS_END_MS in any
+// case, a timer signal's (which also serves a save run from a signal handler) and, where a
+// thread can be started, a thread's.
+std::atomic<bool> g_bEnding{false};
+const char kLate[] = "Brimwick: the save did not end in time; ended without it.\n";
 
+void OnAlarm(int) {
+  (void)!::write(STDERR_FILENO, kLate, sizeof kLate - 1);
+  ::_exit(1);
+}
+
+void StartWatchdog(bool bThread) {
+  struct sigaction sa = {};
+  sa.sa_handler = &OnAlarm;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGALRM, &sa, nullptr);
+  itimerval timer = {};
+  timer.it_value.tv_sec = SdlXConnection::LOSS_END_MS / 1000;
+  timer.it_value.tv_usec = SdlXConnection::LOSS_END_MS % 1000 * 1000;
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  if (!bThread) return;
+  try {
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(SdlXConnection::LOSS_END_MS));
+      OnAlarm(0);
+    }).detach();
+  } catch (...) {
+    // No thread to spare: the timer is the watchdog.
+  }
+}
+
+[[noreturn]] void SaveAndEnd(bool bThreadWatchdog) {
+  if (g_bEnding.exchange(true))
+    for (;;) ::pause();
+  StartWatchdog(bThreadWatchdog);
+  RunDisplayLossSave();
+  SdlXConnection::EndProcess();
+}
+
+// The connection's socket has been closed by the server's side (pending data or not).
+bool ConnectionClosed() {
+  if (g_nConnection < 0) return false;
+  pollfd p = {g_nConnection, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
 void MarkLost(Display* pDisplay) {
   if (!g_bLost.exchange(true)) {
     std::fprintf(stderr, "Brimwick: the X display %s went away; saving and ending.\n",
@@ -46,14 +96,27 @@ void MarkLost(Display* pDisplay) {
 
 int OnIoError(Display* pDisplay) {
   MarkLost(pDisplay);
-  // SDL's own connection returns to its caller (ReturnFromIoError follows).
-  if (pDisplay && pDisplay == g_pDisplay.load()) return 0;
-  // Another connection would end the process when this returns: a thread other than the
-  // user-interface one waits here for that end instead.
-  if (std::this_thread::get_id() != g_uiThread)
-    for (;;) ::pause();
-  std::fprintf(stderr, "Brimwick: ended without saving.\n");
-  SdlXConnection::EndProcess();
+  SaveAndEnd(true);
+}
+
+// The GL library talks to the server through XCB too, where a lost connection is no Xlib
+// error: its replies come back empty and the library crashes on them. A fault on a closed
+// connection is that loss met where nothing can be returned to; any other fault is handed
+// to the handler that was there before (the default's core, a sanitizer's report) by
+// running the faulting instruction again under it.
+struct sigaction g_oldSegv, g_oldBus;
+
+void OnFault(int nSignal, siginfo_t* pInfo, void*) {
+  const int nErrno = errno;
+  if (g_bLost.load() || ConnectionClosed()) {
+    MarkLost(g_pDisplay.load());
+    SaveAndEnd(false);
+  }
+  ::sigaction(nSignal, nSignal == SIGBUS ? &g_oldBus : &g_oldSegv, nullptr);
+  // A signal sent (not a fault) is not sent again by returning: raised anew, it reaches the
+  // handler before once this one returns.
+  if (pInfo && pInfo->si_code <= 0) ::raise(nSignal);
+  errno = nErrno;
 }
 
 // A failed request is reported and the program goes on (Xlib's own handler would end it with
@@ -72,13 +135,21 @@ int OnRequestError(Display*, XErrorEvent* pError) {
 namespace SdlXConnection {
 
 void WatchLoss() {
-  g_uiThread = std::this_thread::get_id();
   // A write to a server that has gone fails with EPIPE and reaches the I/O error handler,
   // instead of the signal ending the process with the state unsaved.
   std::signal(SIGPIPE, SIG_IGN);
 #if defined(SDL_VIDEO_DRIVER_X11)
   XSetIOErrorHandler(&OnIoError);
   XSetErrorHandler(&OnRequestError);
+  static bool s_bFaults = false;  // the handlers before are kept once
+  if (s_bFaults) return;
+  s_bFaults = true;
+  struct sigaction sa = {};
+  sa.sa_sigaction = &OnFault;
+  sa.sa_flags = SA_SIGINFO;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGSEGV, &sa, &g_oldSegv);
+  ::sigaction(SIGBUS, &sa, &g_oldBus);
 #endif
 }
 
@@ -88,7 +159,6 @@ void Attach(SDL_Window* pWindow) {
   SDL_VERSION(&info.version);
   if (!pWindow || !SDL_GetWindowWMInfo(pWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
   Display* pDisplay = info.info.x11.display;
-  XSetIOErrorExitHandler(pDisplay, &ReturnFromIoError, nullptr);
   g_pDisplay = pDisplay;
   g_nConnection = ConnectionNumber(pDisplay);
   if (g_nWakeFdMade < 0) g_nWakeFdMade = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

@@ -7,13 +7,21 @@
 // writes to the X connection, so none can find it broken.
 //
 // Loss: when the X server goes away (a logout, a crash, a dropped remote display) Xlib calls
-// its I/O error handler and would end the process from there. Instead the display is marked
-// lost, a line on the standard error stream says so and a quit is requested; Xlib's call
-// returns, every later X call fails at once, and the main loop closes the frame as after any
-// quit (the state stored, the disks written and synced) with no window shown and nothing
-// drawn. The host then ends the process with status 1, running no exit handler (the GL
-// library's would wait on the dead display). SIGPIPE is ignored from WatchLoss on: a write
-// to the closed connection fails into that handler instead of ending the process.
+// its I/O error handler from inside the call that met it, on whichever thread made it, and
+// would end the process from there with the user's work unsaved. Returning into Xlib is no
+// better: the interrupted call goes on over the dead connection (it loops waiting for an
+// event, or crashes on what it was given). Instead the handler marks the display lost, says
+// so on the standard error stream, runs the save that needs no window (platform/
+// DisplayLoss.h: the state stored, the disks written and synced) and ends the process with
+// status 1 without returning, running no exit handler (the GL library's would wait on the
+// dead display); a watchdog ends it within LOSS_END_MS if the save cannot finish. The GL
+// library's own requests (through XCB) meet the loss as empty replies and crash on them: a
+// SIGSEGV or SIGBUS while the connection is closed is taken for the loss met there, and
+// ends the same way; any other fault goes to the handler before (a core dump). A loss
+// found by CheckAlive, where returning is safe, requests a quit instead: the main loop
+// closes the frame as after any quit, drawing nothing, and the host ends the process with
+// status 1. SIGPIPE is ignored from WatchLoss on: a write to the closed connection fails into
+// the handler instead of ending the process.
 //
 // A failed X request is reported on the standard error stream and ends nothing.
 //
@@ -27,10 +35,14 @@ union SDL_Event;
 
 namespace SdlXConnection {
 
-// The user-interface thread, once SDL has opened the display: the error handlers.
+// The bound on the save after a loss met inside Xlib, from the loss to the end.
+constexpr int LOSS_END_MS = 4500;
+
+// The user-interface thread, before SDL opens the display and once it has: the error and
+// fault handlers.
 void WatchLoss();
-// Once SDL's window exists: its display is the one the thread waits for, and its loss is
-// returned from. Undone by Detach (before SDL closes the display).
+// Once SDL's window exists: its display is the one the thread waits for. Undone by Detach
+// (before SDL closes the display).
 void Attach(SDL_Window* pWindow);
 void Detach();
 // Any thread: wakes the waiting user-interface thread. FALSE when Wait is not this

@@ -81,6 +81,7 @@ struct CInstaller {
 }  // namespace
 
 CTestControl::CTestControl(std::string socketPath) : m_path(std::move(socketPath)) {
+  if (const char* pszHold = std::getenv("BRIMWICK_RIG_HOLD")) m_strHold = pszHold;
   m_nListen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -118,6 +119,17 @@ std::string CTestControl::AttachJoystick() {
   if (m_nJoystick < 0) return std::string("err ") + SDL_GetError();
   m_pJoystick = SDL_JoystickOpen(m_nJoystick);
   return m_pJoystick ? "ok " + std::to_string(m_nJoystick) : std::string("err ") + SDL_GetError();
+}
+
+// Held for at most a minute: a test that never releases does not leave the program behind.
+void CTestControl::OnWindowStep(const char* pszStep) {
+  std::unique_lock lock(m_mutex);
+  if (m_strHold.empty() || m_strHold != pszStep) return;
+  m_strHold.clear();
+  m_strHeld = pszStep;
+  m_holdCv.wait_for(lock, std::chrono::minutes(1), [this] { return m_bRelease; });
+  m_strHeld.clear();
+  m_bRelease = false;
 }
 
 void CTestControl::OnInit(CSdlHost&) {
@@ -224,6 +236,24 @@ std::string CTestControl::AnswerSnapshot(const std::vector<std::string>& w, bool
   if (c == "status") {
     std::lock_guard lock(m_mutex);
     return "ok " + m_strStatus;
+  }
+  if (c == "hold" && w.size() == 2) {
+    std::lock_guard lock(m_mutex);
+    m_strHold = w[1];
+    m_bRelease = false;
+    return "ok";
+  }
+  if (c == "held") {
+    std::lock_guard lock(m_mutex);
+    return m_strHeld.empty() ? "ok" : "ok " + m_strHeld;
+  }
+  if (c == "release") {
+    {
+      std::lock_guard lock(m_mutex);
+      m_bRelease = true;
+    }
+    m_holdCv.notify_all();
+    return "ok";
   }
   if (c == "seen0") {
     // Every text pane 0 held at a pass since the start, in order, joined by '|'.

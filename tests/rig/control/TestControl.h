@@ -5,7 +5,8 @@
 // "status.dat" is read from and stored to the working folder. Requests are lines of words, replies one line:
 // "ok[ <data>]" or "err <reason>". The protocol is listed in tests/rig/README.md.
 //
-// Snapshot requests (state, mhz, fps, presents, passes, latch, leds, status) are answered
+// Snapshot requests (state, mhz, fps, presents, passes, latch, leds, status; hold, held and
+// release, which hold the user-interface thread at a window step) are answered
 // by the control thread from what the last loop pass recorded, so they answer while a
 // message box blocks the loop. Every other request is handed to the user-interface thread
 // and answered from its next pass (the main loop's, or a modal dialog's loop that drives
@@ -36,6 +37,8 @@ class CTestControl final : public ISdlHostObserver {
 
   void OnInit(CSdlHost& host) override;
   void OnPass(CSdlHost& host, CFrameWnd* pFrame) override;
+  // Holds the user-interface thread at the step "hold" named (once), until "release".
+  void OnWindowStep(const char* pszStep) override;
 
  private:
   // Between the program and the host's message boxes: each box's caption and text are
@@ -108,7 +111,13 @@ class CTestControl final : public ISdlHostObserver {
   std::atomic<unsigned> m_nPresents{0};
   std::atomic<int> m_nLatch{0};
   std::atomic<int> m_nLeds{0};
-  std::atomic<int> m_nStallMs{0};    // set by "stall": the pass that answered it then sleeps
+  std::atomic<int> m_nStallMs{0};  // set by "stall": the pass that answered it then sleeps
+  // "hold": the window step to hold the thread at (BRIMWICK_RIG_HOLD at the start); the
+  // step held now; "release" given. Under m_mutex, signalled by m_holdCv.
+  std::string m_strHold;
+  std::string m_strHeld;
+  bool m_bRelease = false;
+  std::condition_variable m_holdCv;
   std::string m_strStatus;           // under m_mutex
   std::vector<std::string> m_seen0;  // under m_mutex: the texts pane 0 held at a pass, once each
   std::vector<std::string> m_boxes;  // under m_mutex: "caption\ttext", newlines as \n

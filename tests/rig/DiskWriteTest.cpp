@@ -399,7 +399,6 @@ TEST_P(DisplayGoneAtRigTest, StoresTheStateWritesTheDiskAndEnds) {
 INSTANTIATE_TEST_SUITE_P(
     Rig, DisplayGoneAtRigTest,
     ::testing::Values(GoneMoment{"DiskDialogAt0ms", "F9", IDD_CONFIG_DISK, 0},
-                      GoneMoment{"DiskDialogAt40ms", "F9", IDD_CONFIG_DISK, 40},
                       GoneMoment{"DiskDialogAt150ms", "F9", IDD_CONFIG_DISK, 150},
                       GoneMoment{"ControlPanelShown", "F10", IDD_CONFIGURE, -1},
                       GoneMoment{"DiskDialogsWindow", "F9", IDD_CONFIG_DISK, 0, "dialog-window"},

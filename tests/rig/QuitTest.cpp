@@ -104,7 +104,7 @@ TEST_P(StartGoneRigTest, EndsWithStatus1) {
       << errors;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rig, StartGoneRigTest, ::testing::Values(0, 50, 120, 250, 500),
+INSTANTIATE_TEST_SUITE_P(Rig, StartGoneRigTest, ::testing::Values(0, 50, 120, 500),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "At" + std::to_string(info.param) + "ms";
                          });

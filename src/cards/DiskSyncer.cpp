@@ -36,8 +36,12 @@ void CDiskSyncer::Request(int fd, IDiskFileIo& io, unsigned long long nGeneratio
   const int nError = SyncOnce(fd, io);
   if (nError) m_pfnFail(m_pContext, nError);
   std::lock_guard<std::mutex> lock(m_mutex);
+  Ended(nGeneration, nError);
+}
+
+void CDiskSyncer::Ended(unsigned long long nGeneration, int nError) {
+  if (nError) m_failed.emplace_back(m_nAttempted + 1, nGeneration);
   m_nAttempted = nGeneration;
-  if (!nError) m_nSynced = nGeneration;
   m_done.notify_all();
 }
 
@@ -53,9 +57,7 @@ void CDiskSyncer::Run() {
     const int nError = SyncOnce(fd, io);
     if (nError) m_pfnFail(m_pContext, nError);
     lock.lock();
-    m_nAttempted = nGeneration;
-    if (!nError) m_nSynced = nGeneration;
-    m_done.notify_all();
+    Ended(nGeneration, nError);
   }
 }
 
@@ -75,11 +77,14 @@ void CDiskSyncer::Stop() {
   m_bStop = false;
   m_fd = -1;
   m_pIo = nullptr;
-  m_nRequested = m_nAttempted = m_nSynced = 0;
+  m_nRequested = m_nAttempted = 0;
+  m_failed.clear();
 }
 
-unsigned long long CDiskSyncer::GetSynced(bool& bBusy) {
+unsigned long long CDiskSyncer::Collect(
+    std::vector<std::pair<unsigned long long, unsigned long long>>& failed) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  bBusy = m_nAttempted < m_nRequested;
-  return m_nSynced;
+  failed.swap(m_failed);
+  m_failed.clear();
+  return m_nAttempted;
 }

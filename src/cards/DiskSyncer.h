@@ -4,14 +4,19 @@
 // Request hands over the descriptor and a write generation and returns at once; requests
 // made while a sync runs are gathered into the next one. The thread starts with the first
 // request and ends in Stop (or the destructor), after the syncs asked for. A failed sync is
-// told to the failure callback on the syncer's thread, with no lock of the syncer held;
-// its generation then stays unsynced. No lock of the syncer is held during a sync, so a
-// Request never waits for the disk. Should no thread start, the sync runs in Request.
+// told to the failure callback on the syncer's thread, with no lock of the syncer held.
+// Syncs run one after another, each covering the generations after the last one's: a
+// failed sync may have dropped the writes it covered from the host's cache, so its
+// generations are handed out as failed (Collect) even when a later sync succeeds, and those
+// writes must be made again. No lock of the syncer is held during a sync, so a Request
+// never waits for the disk. Should no thread start, the sync runs in Request.
 #pragma once
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 class IDiskFileIo;
 
@@ -32,14 +37,16 @@ class CDiskSyncer {
   void Wait();
   // Waits, ends the thread and starts the generations again from 0.
   void Stop();
-  // The generation the last successful sync covered (0: none yet); bBusy: a sync asked for
-  // has not ended yet.
-  unsigned long long GetSynced(bool& bBusy);
+  // The generations whose syncs have ended: up to the returned one (0: none yet), all but
+  // those in failed, the ranges (first, last) of syncs that failed since the last Collect.
+  unsigned long long Collect(std::vector<std::pair<unsigned long long, unsigned long long>>& failed);
 
  private:
   void Run();
   // One sync through the io, EINTR retried: 0 or the errno.
   static int SyncOnce(int fd, IDiskFileIo& io);
+  // Records the end of the sync that covered the generations up to nGeneration (m_mutex held).
+  void Ended(unsigned long long nGeneration, int nError);
 
   const FAILPROC m_pfnFail;
   void* const m_pContext;
@@ -51,6 +58,6 @@ class CDiskSyncer {
   IDiskFileIo* m_pIo = nullptr;
   unsigned long long m_nRequested = 0;  // the generation the last request covers
   unsigned long long m_nAttempted = 0;  // the generation of the last sync that ended
-  unsigned long long m_nSynced = 0;     // the generation of the last sync that succeeded
+  std::vector<std::pair<unsigned long long, unsigned long long>> m_failed;  // not collected yet
   bool m_bStop = false;
 };

@@ -226,13 +226,14 @@ class CDiskImage {
   void ForgetReported();
   static void OnSyncFailed(void* pContext, int nError);
 
-  std::vector<HeldTrack> m_held;                  // tracks whose write failed, by file offset
-  std::vector<UnsyncedTrack> m_unsynced;          // tracks written and not synced yet
-  IDiskFileIo* m_pIo = nullptr;                   // nullptr: the host's
-  std::atomic<int> m_nReportedError{0};           // the last failure's errno; 0 once all is synced again
-  std::mutex m_reportMutex;                       // guards m_reported (the sync thread reports too)
-  std::vector<int> m_reported;                    // the causes told since all was last synced
-  unsigned long long m_nWriteGeneration = 0;      // counts the successful writes
+  std::vector<HeldTrack> m_held;          // tracks whose write failed, by file offset
+  std::vector<UnsyncedTrack> m_unsynced;  // tracks written and not synced yet
+  IDiskFileIo* m_pIo = nullptr;           // nullptr: the host's
+  std::atomic<int> m_nReportedError{0};   // the last failure's errno; 0 once all is synced again
+  std::mutex m_reportMutex;               // guards m_reported (the sync thread reports too)
+  std::vector<int> m_reported;            // the causes told since all was last synced
+  std::atomic<unsigned long long> m_nWriteGeneration{
+      0};                                         // counts the successful writes (the syncer reads it)
   unsigned long long m_nRequestedGeneration = 0;  // the last generation a sync was asked for
-  CDiskSyncer m_syncer{&CDiskImage::OnSyncFailed, this};
+  CDiskSyncer m_syncer{&CDiskImage::OnSyncFailed, this, m_nWriteGeneration};
 };

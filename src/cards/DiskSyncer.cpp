@@ -1,5 +1,6 @@
 #include "cards/DiskSyncer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -13,6 +14,14 @@ int CDiskSyncer::SyncOnce(int fd, IDiskFileIo& io) {
     r = io.Sync(fd);
   } while (r != 0 && errno == EINTR);
   return r == 0 ? 0 : (errno ? errno : EIO);
+}
+
+int CDiskSyncer::SyncCovering(int fd, IDiskFileIo& io, unsigned long long nRequested,
+                              unsigned long long& nCovered) {
+  const unsigned long long nBefore = std::max(nRequested, m_written.load());
+  const int nError = SyncOnce(fd, io);
+  nCovered = nError ? std::max(nBefore, m_written.load()) : nBefore;
+  return nError;
 }
 
 void CDiskSyncer::Request(int fd, IDiskFileIo& io, unsigned long long nGeneration) {
@@ -33,10 +42,11 @@ void CDiskSyncer::Request(int fd, IDiskFileIo& io, unsigned long long nGeneratio
   } catch (const std::system_error&) {
   }
   // No thread to be had: the sync runs here, as it would there.
-  const int nError = SyncOnce(fd, io);
+  unsigned long long nCovered;
+  const int nError = SyncCovering(fd, io, nGeneration, nCovered);
   if (nError) m_pfnFail(m_pContext, nError);
   std::lock_guard<std::mutex> lock(m_mutex);
-  Ended(nGeneration, nError);
+  Ended(nCovered, nError);
 }
 
 void CDiskSyncer::Ended(unsigned long long nGeneration, int nError) {
@@ -54,10 +64,11 @@ void CDiskSyncer::Run() {
     const int fd = m_fd;
     IDiskFileIo& io = *m_pIo;
     lock.unlock();
-    const int nError = SyncOnce(fd, io);
+    unsigned long long nCovered;
+    const int nError = SyncCovering(fd, io, nGeneration, nCovered);
     if (nError) m_pfnFail(m_pContext, nError);
     lock.lock();
-    Ended(nGeneration, nError);
+    Ended(nCovered, nError);
   }
 }
 

@@ -6,12 +6,15 @@
 // request and ends in Stop (or the destructor), after the syncs asked for. A failed sync is
 // told to the failure callback on the syncer's thread, with no lock of the syncer held.
 // Syncs run one after another, each covering the generations after the last one's: a
-// failed sync may have dropped the writes it covered from the host's cache, so its
-// generations are handed out as failed (Collect) even when a later sync succeeds, and those
-// writes must be made again. No lock of the syncer is held during a sync, so a Request
-// never waits for the disk. Should no thread start, the sync runs in Request.
+// successful sync those written before it began (read from the writer's counter then), a
+// failed one those written before it ended, since it may have dropped any write made up to
+// then from the host's cache. A failed sync's generations are handed out as failed
+// (Collect) even when a later sync succeeds, and those writes must be made again. No lock
+// of the syncer is held during a sync, so a Request never waits for the disk. Should no
+// thread start, the sync runs in Request.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -25,7 +28,9 @@ class CDiskSyncer {
   // Called on the syncer's thread when a sync fails (nError: its errno). It must not block.
   using FAILPROC = void (*)(void* pContext, int nError);
 
-  CDiskSyncer(FAILPROC pfnFail, void* pContext) : m_pfnFail(pfnFail), m_pContext(pContext) {}
+  // written: the writer's generation counter, raised once a write has returned.
+  CDiskSyncer(FAILPROC pfnFail, void* pContext, const std::atomic<unsigned long long>& written)
+      : m_pfnFail(pfnFail), m_pContext(pContext), m_written(written) {}
   ~CDiskSyncer();
   CDiskSyncer(const CDiskSyncer&) = delete;
   CDiskSyncer& operator=(const CDiskSyncer&) = delete;
@@ -45,11 +50,15 @@ class CDiskSyncer {
   void Run();
   // One sync through the io, EINTR retried: 0 or the errno.
   static int SyncOnce(int fd, IDiskFileIo& io);
+  // One sync asked for up to nRequested: 0 or the errno, with the last generation it
+  // covered in nCovered.
+  int SyncCovering(int fd, IDiskFileIo& io, unsigned long long nRequested, unsigned long long& nCovered);
   // Records the end of the sync that covered the generations up to nGeneration (m_mutex held).
   void Ended(unsigned long long nGeneration, int nError);
 
   const FAILPROC m_pfnFail;
   void* const m_pContext;
+  const std::atomic<unsigned long long>& m_written;
   std::mutex m_mutex;  // guards the members below; never held during a sync
   std::condition_variable m_wake;
   std::condition_variable m_done;

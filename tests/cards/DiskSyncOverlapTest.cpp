@@ -56,6 +56,7 @@ class CPageCacheIo final : public IDiskFileIo {
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(nCovered));
     ++m_nEnded;
+    m_changed.notify_all();
     if (!nError) return 0;
     errno = nError;
     return -1;
@@ -77,6 +78,10 @@ class CPageCacheIo final : public IDiskFileIo {
   int Ended() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_nEnded;
+  }
+  bool WaitEnded(int n) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_nEnded >= n; });
   }
 
   std::vector<int> m_results;  // set before the first sync
@@ -118,8 +123,9 @@ int DataNibble(CDiskImage& image) {
 
 using namespace syncoverlap;
 
-// Three tracks written at three motor stops: the first sync is held while the second is
-// asked for behind it, and the third motor stop comes while the second sync runs. Whatever
+// Tracks written at motor stops: the first sync is held while the second is asked for
+// behind it (and a track is written by the head leaving it before the second begins), and
+// a motor stop comes while the second sync runs. Whatever
 // the syncs' results, a track whose sync failed is written and synced again at the next
 // motor stop, each cause is reported once, and the image ends up with every track; when the
 // fault outlasts the eject, the loss is reported, naming the image.
@@ -131,10 +137,10 @@ TEST(DiskSyncOverlapTest, ATrackWhoseSyncFailedIsWrittenAgainWhateverSyncsOverla
     std::vector<int> reported;
   };
   const Case cases[] = {
-      {"the first fails, the one queued behind it succeeds", {EIO}, 0, {EIO}},
-      {"the one running when the failure is seen fails too", {EIO, EIO}, 0, {EIO}},
-      {"the rewritten track's sync fails again", {EIO, 0, EIO, EIO}, 0, {EIO}},
-      {"two causes in turn", {EIO, ENOSPC, EIO, ENOSPC, EIO}, 0, {EIO, ENOSPC}},
+      {"the first fails with one queued behind it", {EIO}, 0, {EIO}},
+      {"the one running during two motor stops fails", {0, EIO}, 0, {EIO}},
+      {"twice in a row", {EIO, EIO}, 0, {EIO}},
+      {"two causes in turn", {EIO, ENOSPC, EIO, ENOSPC}, 0, {EIO, ENOSPC}},
       {"the fault outlasts the eject", {EIO}, ENOSPC, {EIO, ENOSPC}},
   };
   CDiskImage::SetErrorProc(Record);
@@ -151,23 +157,36 @@ TEST(DiskSyncOverlapTest, ATrackWhoseSyncFailedIsWrittenAgainWhateverSyncsOverla
     drive.SetFileIo(&io);
     ASSERT_EQ(drive.OpenImage(path.c_str()), OPEN_OK);
     CDiskImage& image = *drive.GetImage();
-    std::vector<std::pair<int, BYTE>> written;  // per track 0-2
-    auto writeTrackAndStop = [&](int nTrack) {
+    struct Written {
+      int nTrack, nPos;
+      BYTE b;
+    };
+    std::vector<Written> written;
+    auto writeTrack = [&](int nTrack) {
       drive.SetMotor(TRUE);
       image.SeekTrack(nTrack);
       const int pos = DataNibble(image);
       const BYTE b = image.GetNibble(pos) == 0x96 ? 0x97 : 0x96;
       image.SetNibble(pos, b);
-      written.emplace_back(pos, b);
+      written.push_back({nTrack, pos, b});
+    };
+    auto writeTrackAndStop = [&](int nTrack) {
+      writeTrack(nTrack);
       drive.SetMotor(FALSE);  // the track is written, its sync asked for
     };
 
     writeTrackAndStop(0);
     ASSERT_TRUE(io.WaitStarted(1));
     writeTrackAndStop(1);  // asked for while sync 1 runs
+    writeTrack(3);
+    image.SeekTrack(4);  // the head leaves track 3: written after sync 2 was asked for, before it began
     io.Pass(1);
+    ASSERT_TRUE(io.WaitEnded(1));
+    // Sync 2: the one asked for behind sync 1, or, when sync 1 failed, the one this motor
+    // stop asks for with the tracks it covered written again.
+    writeTrackAndStop(2);
     ASSERT_TRUE(io.WaitStarted(2));
-    writeTrackAndStop(2);  // while sync 2 runs
+    writeTrackAndStop(5);  // while sync 2 runs
     io.Pass(1000);
     bool bSynced = image.WaitForSync();
     for (int i = 0; i < 8 && !bSynced; ++i) {
@@ -190,9 +209,9 @@ TEST(DiskSyncOverlapTest, ATrackWhoseSyncFailedIsWrittenAgainWhateverSyncsOverla
     if (!bFaultEnds) continue;
     CDiskDrive outside;
     ASSERT_EQ(outside.OpenImage(path.c_str()), OPEN_OK);
-    for (int t = 0; t < 3; ++t) {
-      outside.GetImage()->SeekTrack(t);
-      EXPECT_EQ(outside.GetImage()->GetNibble(written[t].first), written[t].second) << "track " << t;
+    for (const Written& w : written) {
+      outside.GetImage()->SeekTrack(w.nTrack);
+      EXPECT_EQ(outside.GetImage()->GetNibble(w.nPos), w.b) << "track " << w.nTrack;
     }
   }
   CDiskImage::SetErrorProc(nullptr);

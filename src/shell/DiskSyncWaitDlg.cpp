@@ -1,5 +1,8 @@
 #include "shell/DiskSyncWaitDlg.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <system_error>
@@ -22,12 +25,47 @@ const DialogTemplate CDiskSyncWaitDlg::s_template = {
     },
 };
 
+namespace {
+
+// While the disks are closed, SIGTERM and SIGINT end the program at once: the quit they
+// would ask for is under way already.
+class CEndOnSignal {
+ public:
+  CEndOnSignal() {
+    struct sigaction sa {};
+    sa.sa_handler = &OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &sa, &m_old[i]);
+  }
+  ~CEndOnSignal() {
+    for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &m_old[i], nullptr);
+  }
+  CEndOnSignal(const CEndOnSignal&) = delete;
+  CEndOnSignal& operator=(const CEndOnSignal&) = delete;
+
+ private:
+  static void OnSignal(int) { CDiskSyncWaitDlg::EndNow(); }
+  static constexpr int kSignals[2] = {SIGTERM, SIGINT};
+  struct sigaction m_old[2]{};
+};
+
+}  // namespace
+
+void CDiskSyncWaitDlg::EndNow() {
+  static const char kLine[] =
+      "Brimwick: quit while the disk images were being written; what was written reaches the disk as the "
+      "system flushes it\n";
+  (void)!::write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
+  ::_exit(0);
+}
+
 CDiskSyncWaitDlg::CDiskSyncWaitDlg(Closing& closing, CWnd* pParent)
     : CDialog(s_template, pParent), m_closing(closing) {}
 
 BOOL CDiskSyncWaitDlg::CloseDisks(CSlots& slots, CWnd* pParent) {
   // Shared with the thread, which may outlive a wait that a quit request ended.
   auto pClosing = std::make_shared<Closing>();
+  const CEndOnSignal endOnSignal;
   std::thread closer;
   try {
     closer = std::thread([pClosing, &slots] {

@@ -3,12 +3,13 @@
 // CloseDisks closes the disks of every Disk II card (CDiskWriteReporter::CloseDisks: their
 // tracks written and synced) on a thread of its own. The user-interface thread waits for it
 // half a second; a longer wait shows this window ("Writing the disk images...") until the
-// disks are closed, while the program's loop goes on, so that a further quit request (a
-// SIGTERM or SIGINT, the main window's close box) is seen. Such a request ends the wait at
-// once: CloseDisks then returns FALSE and the caller ends the program (what was written is
-// in the host's cache and reaches the disk as the system flushes it). The window ends by
-// itself when the disks are closed; Esc and its close box do not end it. Should it end
-// otherwise (the quit's grace over, the display gone), the wait goes on without it.
+// disks are closed, while the program's loop goes on. A further quit ends the program at
+// once (what was written is in the host's cache and reaches the disk as the system flushes
+// it): SIGTERM or SIGINT during the whole wait (EndNow, from the signal handler), and a quit
+// request while the window shows (the main window's close box), after which CloseDisks
+// returns FALSE and the caller ends the program. The window ends by itself when the disks
+// are closed; Esc and its close box do not end it. Should it end otherwise (the quit's
+// grace over, the display gone), the wait goes on without it.
 #pragma once
 
 #include <condition_variable>
@@ -37,6 +38,8 @@ class CDiskSyncWaitDlg : public CDialog {
   // User-interface thread, the machine stopped: closes the disks; FALSE when a quit request
   // made while the window showed ended the wait first (the disks are still being closed).
   static BOOL CloseDisks(CSlots& slots, CWnd* pParent);
+  // Ends the process with status 0, saying why on stderr (async-signal-safe).
+  [[noreturn]] static void EndNow();
 
   BOOL OnInitDialog() override;
   void OnCancel() override;

@@ -221,11 +221,8 @@ void CMainFrame::OnClose() {
   // wait shows a small window, and a further quit request during it ends the program now.
   if (g_pAppleClock && !CDiskSyncWaitDlg::CloseDisks(g_pAppleClock->m_slots, this)) {
     m_diskWriteReporter.Uninstall();  // what was not shown goes to stderr
-    std::fprintf(stderr,
-                 "Brimwick: quit while the disk images were being written; what was written reaches "
-                 "the disk as the system flushes it\n");
     std::fflush(nullptr);
-    std::_Exit(0);
+    CDiskSyncWaitDlg::EndNow();
   }
   m_diskWriteReporter.ShowReports();
   ShowWindow(SW_HIDE);

@@ -22,9 +22,9 @@
 // switch, the end of its spin-down, a drive change or a reset, and so power-off), and the
 // image's sync is asked for then; it runs behind, so nothing here waits for the disk. An
 // eject (or an insert) takes the image out under the lock and closes it, waiting for its
-// sync, without it: the machine's accesses never wait for the disk. The card pairs its two drives (SetPeer),
-// and a drive refuses the image file the other drive holds (same device and inode), since
-// each would keep its own copy of the track under the head.
+// sync, without the lock: the machine's accesses never wait for the disk. The card pairs
+// its two drives (SetPeer), and a drive refuses the image file the other drive holds (same
+// device and inode), since each would keep its own copy of the track under the head.
 #pragma once
 
 #include <atomic>

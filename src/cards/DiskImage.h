@@ -15,9 +15,10 @@
 //
 // Syncs run behind (CDiskSyncer): Flush(TRUE) writes the tracks into the file at once and
 // asks the image's sync thread to sync it, without waiting; Close waits for the sync.
-// Every track written since the last good sync is kept (the "unsynced" tracks) until a
-// sync covers it: after a failed sync they are written again and synced at the next
-// Flush, and Close gives them up only after a last try.
+// Every track written is kept (the "unsynced" tracks) until a sync that began after its
+// last write succeeds. A failed sync may have dropped the writes it covered from the host's
+// cache: those tracks are written again and synced at the next Flush, whatever syncs ran
+// after it, and Close gives them up only after a last try.
 //
 // One holder per file: an image open for writing holds the file's exclusive lock, a
 // read-only one a shared lock, so no other drive, card or program opens it for writing
@@ -232,8 +233,8 @@ class CDiskImage {
   std::atomic<int> m_nReportedError{0};   // the last failure's errno; 0 once all is synced again
   std::mutex m_reportMutex;               // guards m_reported (the sync thread reports too)
   std::vector<int> m_reported;            // the causes told since all was last synced
-  std::atomic<unsigned long long> m_nWriteGeneration{
-      0};                                         // counts the successful writes (the syncer reads it)
+  // Counts the successful writes; the syncer reads it.
+  std::atomic<unsigned long long> m_nWriteGeneration{0};
   unsigned long long m_nRequestedGeneration = 0;  // the last generation a sync was asked for
   CDiskSyncer m_syncer{&CDiskImage::OnSyncFailed, this, m_nWriteGeneration};
 };

@@ -79,10 +79,6 @@ class CPageCacheIo final : public IDiskFileIo {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_nEnded;
   }
-  bool WaitEnded(int n) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_nEnded >= n; });
-  }
 
   std::vector<int> m_results;  // set before the first sync
   int m_nAfter = 0;
@@ -181,9 +177,13 @@ TEST(DiskSyncOverlapTest, ATrackWhoseSyncFailedIsWrittenAgainWhateverSyncsOverla
     writeTrack(3);
     image.SeekTrack(4);  // the head leaves track 3: written after sync 2 was asked for, before it began
     io.Pass(1);
-    ASSERT_TRUE(io.WaitEnded(1));
-    // Sync 2: the one asked for behind sync 1, or, when sync 1 failed, the one this motor
-    // stop asks for with the tracks it covered written again.
+    // Sync 2: the one asked for behind sync 1, or, when sync 1 failed, the one the next
+    // motor stop asks for with the tracks it covered written again (a failed sync covers
+    // what was written before it ended: the one behind it has nothing left to sync).
+    if (c.results[0] == 0)
+      ASSERT_TRUE(io.WaitStarted(2));
+    else
+      EXPECT_FALSE(image.WaitForSync());
     writeTrackAndStop(2);
     ASSERT_TRUE(io.WaitStarted(2));
     writeTrackAndStop(5);  // while sync 2 runs

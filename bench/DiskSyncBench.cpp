@@ -2,9 +2,14 @@
 // switches: motor on, write mode, one nibble written, read mode, motor off, 500 times, then
 // the wait for the last sync (an eject's). The image is a file in the temporary folder;
 // its syncs take the host's fsync, or that plus 20 ms (a slow or loaded disk).
+//
+// An eject during a 600 ms sync: the longest a program's read of the card's switches waits
+// meanwhile (counter max_read_ms; the eject itself takes the sync's time).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -81,5 +86,43 @@ BENCHMARK(BM_MotorStopsAfterAWrite)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+
+void BM_ReadsDuringAnEjectsSlowSync(benchmark::State& state) {
+  const std::string path = MakeImage();
+  CFakeMachine host;
+  CSlowSyncIo io(600);
+  CDiskInterface card;
+  CDiskDrive& drive = *card.GetDrive(0);
+  drive.SetFileIo(&io);
+  double dMaxMs = 0;
+  for (auto _ : state) {
+    if (drive.OpenImage(path.c_str()) != OPEN_OK) {
+      state.SkipWithError("the image does not open");
+      return;
+    }
+    drive.m_bEnhanced = 0;
+    card.ReadIo(0xC0E9);  // motor on
+    card.WriteIo(0xC0EF, 0xFF);
+    host.m_nCycles += 31;
+    card.WriteIo(0xC0EF, 0x96);  // the track is dirty: the eject writes and syncs it
+    card.ReadIo(0xC0EE);
+    std::atomic<bool> bEjected{false};
+    std::thread ui([&] {
+      drive.Eject();
+      bEjected = true;
+    });
+    while (!bEjected) {
+      const auto t0 = std::chrono::steady_clock::now();
+      card.ReadIo(0xC0EC);
+      const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - t0;
+      dMaxMs = std::max(dMaxMs, d.count());
+    }
+    ui.join();
+    card.ReadIo(0xC0E8);
+  }
+  state.counters["max_read_ms"] = dMaxMs;
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_ReadsDuringAnEjectsSlowSync)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

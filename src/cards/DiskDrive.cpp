@@ -32,9 +32,13 @@ constexpr BYTE kEmptyHigh = 0x96;  // an empty drive's reads: this with bit 7 ..
 constexpr BYTE kEmptyLow = 0x16;   // ... and without
 }  // namespace
 
-CDiskDrive::~CDiskDrive() {
-  CLock lock(m_lock);
-  Eject();
+CDiskDrive::~CDiskDrive() { Eject(); }
+
+void CDiskDrive::Retire(CDiskImage* pImage) {
+  if (!pImage) return;
+  pImage->Close();
+  m_nEjectedWriteErrors += pImage->GetWriteErrors();
+  delete pImage;
 }
 
 CDiskImage* CDiskDrive::NewImageFor(int fd, const char* pszPath, int& nResult) {
@@ -92,7 +96,6 @@ int CDiskDrive::Insert(const char* pszPath, int& nError) {
     ::close(fd);
     return OPEN_IN_OTHER_DRIVE;
   }
-  CLock lock(m_lock);
   int nResult;
   CDiskImage* pImage = NewImageFor(fd, pszPath, nResult);
   ::close(fd);
@@ -101,32 +104,43 @@ int CDiskDrive::Insert(const char* pszPath, int& nError) {
   // The new disk opens in an object of its own, so that the inserted one stays when it
   // fails. Only the file the inserted image holds (under any name, as any kind) is let go
   // of first, its changes written, since its lock would refuse the new object; should it
-  // not open again, the inserted image takes it back.
+  // not open again, the inserted image takes it back. An image taken out is closed (its
+  // sync awaited) without the drive's lock, so the machine's accesses never wait for it.
+  // Only this thread replaces the image, so it reads m_pImage unlocked.
   dev_t nDev;
   ino_t nIno;
-  const bool bSameFile =
-      HasOpenImage() && m_pImage->GetFileId(nDev, nIno) && nDev == st.st_dev && nIno == st.st_ino;
-  const CString strFormer = bSameFile ? m_pImage->GetCurrentPath() : CString();
-  if (bSameFile) m_pImage->Close();
+  CDiskImage* pFormer = nullptr;
+  CString strFormer;
+  if (HasOpenImage() && m_pImage->GetFileId(nDev, nIno) && nDev == st.st_dev && nIno == st.st_ino) {
+    strFormer = m_pImage->GetCurrentPath();
+    CLock lock(m_lock);
+    pFormer = m_pImage;
+    m_pImage = nullptr;
+  }
+  if (pFormer) pFormer->Close();
   pImage->SetFileIo(m_pIo);
   nResult = pImage->Open(pszPath);
   if (nResult == OPEN_CANNOT_OPEN) nError = errno;
   if (nResult != OPEN_OK) {
     delete pImage;
-    if (bSameFile) {
-      m_pImage->Open(strFormer);
-      m_pImage->SeekTrack(m_nTrack);
+    if (pFormer) {
+      pFormer->Open(strFormer);
+      CLock lock(m_lock);
+      pFormer->SeekTrack(m_nTrack);
+      m_pImage = pFormer;
     }
     return nResult;
   }
-  if (m_pImage) {
-    m_pImage->Close();
-    m_nEjectedWriteErrors += m_pImage->GetWriteErrors();
-    delete m_pImage;
+  CDiskImage* pOut;
+  {
+    CLock lock(m_lock);
+    pOut = m_pImage;
+    m_pImage = pImage;
+    m_strFileName = pszPath;
+    m_nLoadResult = OPEN_OK;
   }
-  m_pImage = pImage;
-  m_strFileName = pszPath;
-  m_nLoadResult = OPEN_OK;
+  Retire(pFormer);
+  Retire(pOut);
   return OPEN_OK;
 }
 
@@ -154,14 +168,16 @@ BOOL CDiskDrive::Flush(BOOL bSync) {
 }
 
 void CDiskDrive::Eject() {
-  CLock lock(m_lock);
-  m_strFileName.Empty();
-  m_nLoadResult = OPEN_OK;
-  if (!m_pImage) return;
-  m_pImage->Close();
-  m_nEjectedWriteErrors += m_pImage->GetWriteErrors();
-  delete m_pImage;
-  m_pImage = nullptr;
+  CDiskImage* pOut;
+  {
+    CLock lock(m_lock);
+    m_strFileName.Empty();
+    m_nLoadResult = OPEN_OK;
+    pOut = m_pImage;
+    m_pImage = nullptr;
+  }
+  // The drive is empty already: the machine's accesses do not wait for the sync.
+  Retire(pOut);
 }
 
 CString CDiskDrive::GetFileName() {
@@ -337,6 +353,7 @@ void CDiskDrive::Serialize(CArchive& ar) {
   if (nPos < 0 || nPos >= NIBBLES_PER_TRACK || nQt < 0 || nQt > MAX_QUARTER_TRACK || nTrack < 0 ||
       nTrack >= DISK_MAX_TRACKS || (wFlags & ~(DRIVE_MOTOR | DRIVE_WRITE)))
     throw CArchiveException(CArchiveException::badIndex);
+  Eject();
   {
     CLock lock(m_lock);
     m_nNibblePos = nPos;
@@ -346,9 +363,8 @@ void CDiskDrive::Serialize(CArchive& ar) {
     m_wFlags = wFlags;
     m_bEnhanced.store(bEnhanced ? 1 : 0, std::memory_order_relaxed);
     m_bToggle = bToggle ? 1 : 0;
-    // The loaded disk replaces the one inserted; a file that no longer opens leaves the
-    // drive empty and keeps its name for the next save.
-    Eject();
+    // The loaded disk replaces the one inserted (ejected above); a file that no longer
+    // opens leaves the drive empty and keeps its name for the next save.
     m_strFileName = strName;
     m_nLoadResult = OPEN_OK;
     m_nLoadError = 0;

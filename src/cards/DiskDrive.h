@@ -21,9 +21,10 @@
 // Written tracks reach the file at the latest when the motor stops (the card's motor-off
 // switch, the end of its spin-down, a drive change or a reset, and so power-off), and the
 // image's sync is asked for then; it runs behind, so nothing here waits for the disk. An
-// eject closes the image and waits for its sync. The card pairs its two drives (SetPeer),
-// and a drive refuses the image file the other drive holds (same device and inode), since
-// each would keep its own copy of the track under the head.
+// eject (or an insert) takes the image out under the lock and closes it, waiting for its
+// sync, without the lock: the machine's accesses never wait for the disk. The card pairs
+// its two drives (SetPeer), and a drive refuses the image file the other drive holds (same
+// device and inode), since each would keep its own copy of the track under the head.
 #pragma once
 
 #include <atomic>
@@ -127,6 +128,9 @@ class CDiskDrive : public CObject {
   int Insert(const char* pszPath, int& nError);
   // Builds an image object for a file, or returns an OpenResult failure in nResult.
   static CDiskImage* NewImageFor(int fd, const char* pszPath, int& nResult);
+  // Closes (waiting for its sync) and deletes an image taken out of the drive; called
+  // without the drive's lock.
+  void Retire(CDiskImage* pImage);
 
   int m_nNibblePos = 0;     // the nibble under the head, 0-6655
   int m_nQuarterTrack = 0;  // head position, 0-319
@@ -137,9 +141,9 @@ class CDiskDrive : public CObject {
   CString m_strFileName;    // the path as last opened successfully (or loaded)
   CCSWrapper m_lock;        // guards the drive and its image
   CDiskImage* m_pImage = nullptr;
-  int m_nEjectedWriteErrors = 0;  // write errors of images already ejected
-  CDiskDrive* m_pPeer = nullptr;  // wiring, not state
-  IDiskFileIo* m_pIo = nullptr;   // wiring, not state
+  std::atomic<int> m_nEjectedWriteErrors{0};  // write errors of images already ejected
+  CDiskDrive* m_pPeer = nullptr;              // wiring, not state
+  IDiskFileIo* m_pIo = nullptr;               // wiring, not state
 
   // How the disk the last load named failed to open (not state): OpenResult, errno.
   int m_nLoadResult = OPEN_OK;

@@ -112,9 +112,19 @@ BOOL CDiskImage::GetFileId(dev_t& nDev, ino_t& nIno) const {
 }
 
 void CDiskImage::Report(int nKind, int nError) {
-  // Once per cause until everything written is synced again.
-  if (nKind == IMAGE_WRITE_FAILED && m_nReportedError.exchange(nError) == nError) return;
+  if (nKind == IMAGE_WRITE_FAILED) {
+    std::lock_guard<std::mutex> lock(m_reportMutex);
+    m_nReportedError = nError;
+    if (std::find(m_reported.begin(), m_reported.end(), nError) != m_reported.end()) return;
+    m_reported.push_back(nError);
+  }
   g_pfnImageError.load()(m_strPath, nKind, nError);
+}
+
+void CDiskImage::ForgetReported() {
+  std::lock_guard<std::mutex> lock(m_reportMutex);
+  m_nReportedError = 0;
+  m_reported.clear();
 }
 
 // The sync thread: the path stays as it is while a sync may run (Close waits for it).
@@ -127,7 +137,7 @@ void CDiskImage::OnSyncFailed(void* pContext, int nError) {
 int CDiskImage::Open(const char* pszPath) {
   Close();
   m_nFlags = 0;
-  m_nReportedError = 0;
+  ForgetReported();
   if (!pszPath) {
     m_strPath.Empty();
     return OPEN_OK;
@@ -203,15 +213,24 @@ BOOL CDiskImage::WaitForSync() {
 
 bool CDiskImage::DropSynced() {
   if (m_unsynced.empty()) return false;
-  bool bBusy = false;
-  const unsigned long long nSynced = m_syncer.GetSynced(bBusy);
-  std::erase_if(m_unsynced, [nSynced](const UnsyncedTrack& u) { return u.nGeneration <= nSynced; });
-  if (m_unsynced.empty() && m_held.empty()) m_nReportedError = 0;
-  return !bBusy && nSynced < m_nRequestedGeneration;
+  std::vector<std::pair<unsigned long long, unsigned long long>> failed;
+  const unsigned long long nEnded = m_syncer.Collect(failed);
+  bool bRewrite = false;
+  for (UnsyncedTrack& u : m_unsynced) {
+    for (const auto& [nFirst, nLast] : failed)
+      if (u.nGeneration >= nFirst && u.nGeneration <= nLast) u.nGeneration = 0;
+    bRewrite |= u.nGeneration == 0;
+  }
+  // A sync that ended and did not fail covered the rest of its generations.
+  std::erase_if(m_unsynced,
+                [nEnded](const UnsyncedTrack& u) { return u.nGeneration != 0 && u.nGeneration <= nEnded; });
+  if (m_unsynced.empty() && m_held.empty()) ForgetReported();
+  return bRewrite;
 }
 
 void CDiskImage::RewriteUnsynced() {
   for (UnsyncedTrack& u : m_unsynced) {
+    if (u.nGeneration != 0) continue;
     // A newer version of the track waits among the held ones.
     if (std::any_of(m_held.begin(), m_held.end(), [&](const HeldTrack& h) { return h.nOffset == u.nOffset; }))
       continue;

@@ -15,9 +15,10 @@
 //
 // Syncs run behind (CDiskSyncer): Flush(TRUE) writes the tracks into the file at once and
 // asks the image's sync thread to sync it, without waiting; Close waits for the sync.
-// Every track written since the last good sync is kept (the "unsynced" tracks) until a
-// sync covers it: after a failed sync they are written again and synced at the next
-// Flush, and Close gives them up only after a last try.
+// Every track written is kept (the "unsynced" tracks) until a sync that began after its
+// last write succeeds. A failed sync may have dropped the writes it covered from the host's
+// cache: those tracks are written again and synced at the next Flush, whatever syncs ran
+// after it, and Close gives them up only after a last try.
 //
 // One holder per file: an image open for writing holds the file's exclusive lock, a
 // read-only one a shared lock, so no other drive, card or program opens it for writing
@@ -42,6 +43,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "cards/DiskSyncer.h"
@@ -207,7 +209,7 @@ class CDiskImage {
     std::vector<BYTE> bytes;
   };
   // A track written since the last sync that covered it, with the write generation of its
-  // last write.
+  // last write; 0 once a sync that covered it failed (it must be written again).
   struct UnsyncedTrack {
     long long nOffset;
     std::vector<BYTE> bytes;
@@ -221,20 +223,25 @@ class CDiskImage {
   int WriteFully(long long nOffset, const BYTE* p, long n);
   // Tries to write every held track; TRUE when none is left.
   BOOL WriteHeld();
-  // Forgets the unsynced tracks the syncs have covered; TRUE when the last sync asked for
-  // failed (the tracks it should have covered are still unsynced).
+  // Forgets the unsynced tracks that a successful sync covered and marks those a failed one
+  // covered (whatever syncs came after it); TRUE when some are to be written again.
   bool DropSynced();
-  // Writes the unsynced tracks again (a failed sync may have lost them from the cache).
+  // Writes the tracks a failed sync covered again (it may have lost them from the cache).
   void RewriteUnsynced();
   IDiskFileIo& Io() const;
+  // Failures (IMAGE_WRITE_FAILED) are told once per cause until all is synced again.
   void Report(int nKind, int nError);
+  void ForgetReported();
   static void OnSyncFailed(void* pContext, int nError);
 
-  std::vector<HeldTrack> m_held;                  // tracks whose write failed, by file offset
-  std::vector<UnsyncedTrack> m_unsynced;          // tracks written and not synced yet
-  IDiskFileIo* m_pIo = nullptr;                   // nullptr: the host's
-  std::atomic<int> m_nReportedError{0};           // errno last reported; 0 once all is synced again
-  unsigned long long m_nWriteGeneration = 0;      // counts the successful writes
+  std::vector<HeldTrack> m_held;          // tracks whose write failed, by file offset
+  std::vector<UnsyncedTrack> m_unsynced;  // tracks written and not synced yet
+  IDiskFileIo* m_pIo = nullptr;           // nullptr: the host's
+  std::atomic<int> m_nReportedError{0};   // the last failure's errno; 0 once all is synced again
+  std::mutex m_reportMutex;               // guards m_reported (the sync thread reports too)
+  std::vector<int> m_reported;            // the causes told since all was last synced
+  // Counts the successful writes; the syncer reads it.
+  std::atomic<unsigned long long> m_nWriteGeneration{0};
   unsigned long long m_nRequestedGeneration = 0;  // the last generation a sync was asked for
-  CDiskSyncer m_syncer{&CDiskImage::OnSyncFailed, this};
+  CDiskSyncer m_syncer{&CDiskImage::OnSyncFailed, this, m_nWriteGeneration};
 };

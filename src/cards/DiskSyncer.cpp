@@ -1,5 +1,6 @@
 #include "cards/DiskSyncer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -13,6 +14,14 @@ int CDiskSyncer::SyncOnce(int fd, IDiskFileIo& io) {
     r = io.Sync(fd);
   } while (r != 0 && errno == EINTR);
   return r == 0 ? 0 : (errno ? errno : EIO);
+}
+
+int CDiskSyncer::SyncCovering(int fd, IDiskFileIo& io, unsigned long long nRequested,
+                              unsigned long long& nCovered) {
+  const unsigned long long nBefore = std::max(nRequested, m_written.load());
+  const int nError = SyncOnce(fd, io);
+  nCovered = nError ? std::max(nBefore, m_written.load()) : nBefore;
+  return nError;
 }
 
 void CDiskSyncer::Request(int fd, IDiskFileIo& io, unsigned long long nGeneration) {
@@ -33,11 +42,16 @@ void CDiskSyncer::Request(int fd, IDiskFileIo& io, unsigned long long nGeneratio
   } catch (const std::system_error&) {
   }
   // No thread to be had: the sync runs here, as it would there.
-  const int nError = SyncOnce(fd, io);
+  unsigned long long nCovered;
+  const int nError = SyncCovering(fd, io, nGeneration, nCovered);
   if (nError) m_pfnFail(m_pContext, nError);
   std::lock_guard<std::mutex> lock(m_mutex);
+  Ended(nCovered, nError);
+}
+
+void CDiskSyncer::Ended(unsigned long long nGeneration, int nError) {
+  if (nError) m_failed.emplace_back(m_nAttempted + 1, nGeneration);
   m_nAttempted = nGeneration;
-  if (!nError) m_nSynced = nGeneration;
   m_done.notify_all();
 }
 
@@ -50,12 +64,11 @@ void CDiskSyncer::Run() {
     const int fd = m_fd;
     IDiskFileIo& io = *m_pIo;
     lock.unlock();
-    const int nError = SyncOnce(fd, io);
+    unsigned long long nCovered;
+    const int nError = SyncCovering(fd, io, nGeneration, nCovered);
     if (nError) m_pfnFail(m_pContext, nError);
     lock.lock();
-    m_nAttempted = nGeneration;
-    if (!nError) m_nSynced = nGeneration;
-    m_done.notify_all();
+    Ended(nCovered, nError);
   }
 }
 
@@ -75,11 +88,14 @@ void CDiskSyncer::Stop() {
   m_bStop = false;
   m_fd = -1;
   m_pIo = nullptr;
-  m_nRequested = m_nAttempted = m_nSynced = 0;
+  m_nRequested = m_nAttempted = 0;
+  m_failed.clear();
 }
 
-unsigned long long CDiskSyncer::GetSynced(bool& bBusy) {
+unsigned long long CDiskSyncer::Collect(
+    std::vector<std::pair<unsigned long long, unsigned long long>>& failed) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  bBusy = m_nAttempted < m_nRequested;
-  return m_nSynced;
+  failed.swap(m_failed);
+  m_failed.clear();
+  return m_nAttempted;
 }

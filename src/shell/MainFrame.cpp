@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/Resources.h"
 #include "platform/SoundDevice.h"
 #include "platform/WinApp.h"
+#include "shell/DiskSyncWaitDlg.h"
 #include "shell/ImageLoadReport.h"
 #include "shell/Resource.h"
 #include "sound/SoundMixer.h"
@@ -220,8 +222,13 @@ void CMainFrame::OnClose() {
   g_DIKeyboard.SetRunning(FALSE, TRUE);
   // The disks' written tracks are in their files (the power-off wrote them): close them,
   // which retries what could not be written, and tell the user what is lost while the
-  // window is still there. (After a quit request the boxes do not wait for anyone.)
-  if (g_pAppleClock) CDiskWriteReporter::CloseDisks(g_pAppleClock->m_slots);
+  // window is still there. (After a quit request the boxes do not wait for anyone.) A long
+  // wait shows a small window, and a further quit request during it ends the program now.
+  if (g_pAppleClock && !CDiskSyncWaitDlg::CloseDisks(g_pAppleClock->m_slots, this)) {
+    m_diskWriteReporter.Uninstall();  // what was not shown goes to stderr
+    std::fflush(nullptr);
+    CDiskSyncWaitDlg::EndNow();
+  }
   SetDisplayLossSave(nullptr, nullptr);  // all is written
   m_diskWriteReporter.ShowReports();
   ShowWindow(SW_HIDE);
@@ -238,6 +245,7 @@ void CMainFrame::SaveWithoutDisplay(void* pFrame) {
   if (!p->m_bStatusStored) p->StoreStatus();
   if (CAppleClock* pMachine = g_pAppleClock) {
     if (pMachine->IsRunning()) pMachine->Suspend(TRUE);
+    CDiskSyncWaitDlg::WaitForClosing();  // the close's own, when the loss met its window
     CDiskWriteReporter::CloseDisks(pMachine->m_slots);
   }
   p->m_diskWriteReporter.Uninstall();

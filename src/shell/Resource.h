@@ -7,6 +7,7 @@
 #include "platform/types.h"
 
 constexpr UINT IDD_ABOUTBOX = 100;
+constexpr UINT IDD_DISKSYNCWAIT = 170;
 constexpr UINT IDR_MAINFRAME = 128;  // menu, icon (32 x 32 and 16 x 16), title string
 constexpr UINT IDR_TOOLBAR = 138;    // buttons and their picture strip
 constexpr UINT IDR_ACCELERATOR = 154;

@@ -10,6 +10,10 @@
 // no one there to answer the boxes end by themselves, all within one while counted from the
 // signal, and the program exits. A second SIGTERM ends the boxes at once.
 //
+// A write still in the spinning drive when the program quits and every sync takes 30 s: the
+// close shows a small window while it waits for the disk, and a second SIGTERM (or the main
+// window's close box) ends the program at once, the write already in the file.
+//
 // A write still in the spinning drive when the X server goes away lands in the file: the
 // program stores its state, writes and syncs the disk, says what happened and ends by
 // itself with a non-zero status.
@@ -350,6 +354,58 @@ TEST_F(DiskQuitRigTest, TheBoxesOfOneQuitShareOneWhile) {
   EXPECT_EQ(texts, (std::vector<std::string>{"Fail to store current state", WriteFailedText(), LostText()}));
   for (const std::string& text : texts)
     EXPECT_NE(ProgramErrors().find("] " + text + "\n"), std::string::npos) << text << " not logged";
+}
+
+// ---- A quit while the disks take long to write ---------------------------------------------
+
+// Every sync of the image takes 30 s (a slow disk) and a sector is written into the spinning
+// drive before the quit: the close shows that the disks are being written, a further quit
+// ends the program at once (status 0, saying so), and the sector is in the file all the same.
+class DiskSlowSyncRigTest : public DiskWriteRigTest {
+ protected:
+  std::string Image() const { return Folder() + "/slow.dsk"; }
+  void WriteWithSlowSyncs() {
+    InsertBlankImage("slow.dsk");
+    if (HasFatalFailure()) return;
+    Query("slow-sync 30000");
+    Query("poke 380 00");
+    Query("poke 4000 " + Hex(WriteProgram(DataField(Sector()), false)));
+    Query("jump 4000");
+    ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != 0; }, 20s)) << "the program did not end";
+  }
+  void ExpectTheWindowWhileTheDisksAreWritten() {
+    const RigDialog d = WaitForDialog(IDD_DISKSYNCWAIT);
+    ASSERT_NE(d.xid, 0u) << ProgramErrors();
+    EXPECT_EQ(Xdotool({"getwindowname", std::to_string(d.xid)}), "Brimwick\n");
+  }
+  void ExpectEndedAtOnce() {
+    // Long before the sync could end.
+    EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 0) << ProgramErrors();
+    EXPECT_NE(ProgramErrors().find("quit while the disk images were being written"), std::string::npos)
+        << ProgramErrors();
+    const std::vector<uint8_t> file = ReadImage(Image());
+    const std::vector<uint8_t> sector = Sector();
+    ASSERT_EQ(file.size(), kImageBytes);
+    EXPECT_TRUE(std::equal(sector.begin(), sector.end(), file.begin())) << "the sector is not in the file";
+  }
+  static std::vector<uint8_t> Sector() { return std::vector<uint8_t>(256, 0x5A); }
+};
+
+TEST_F(DiskSlowSyncRigTest, ASecondSignalWhileTheDisksAreWrittenEndsTheProgramAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(WriteWithSlowSyncs());
+  Signal(SIGTERM);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheWindowWhileTheDisksAreWritten());
+  Signal(SIGTERM);
+  ExpectEndedAtOnce();
+}
+
+// File > Exit, then the main window's close box.
+TEST_F(DiskSlowSyncRigTest, ClosingTheWindowWhileTheDisksAreWrittenEndsTheProgramAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(WriteWithSlowSyncs());
+  Command(ID_APP_EXIT);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheWindowWhileTheDisksAreWritten());
+  CloseWindow();
+  ExpectEndedAtOnce();
 }
 
 // ---- The display going away ----------------------------------------------------------------

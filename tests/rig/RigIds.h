@@ -19,6 +19,7 @@ inline constexpr unsigned IDD_COLOR = 135;
 inline constexpr unsigned IDD_MOCKINGBOARD = 152;
 inline constexpr unsigned IDD_CONFIGURE = 157;
 inline constexpr unsigned IDD_CONFIG_QUILLON = 158;
+inline constexpr unsigned IDD_DISKSYNCWAIT = 170;
 
 // Controls.
 inline constexpr unsigned IDOK = 1, IDCANCEL = 2;

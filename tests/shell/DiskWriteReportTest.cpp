@@ -2,10 +2,15 @@
 // and a status line, posted by the writing thread and shown on the user-interface thread;
 // a quit writes and syncs the disks.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -214,4 +219,58 @@ TEST_F(DiskWriteReportTest, NoSaveWithoutTheDisplayBeforeTheLoadOrAfterTheClose)
     m_pFrame.reset();
     HeadlessMessageBoxes().Clear();
   }
+}
+
+// A quit signal while the close waits for a disk's sync (a slow disk: here a sync that
+// waits for the test) ends the program at once, with status 0 and a line saying so; the
+// track written at the close is in the file. Run in a child, which the signal ends.
+TEST_F(DiskWriteReportTest, ASignalWhileTheCloseWaitsForASyncEndsTheProgramAtOnce) {
+  const std::string path = TempPath("slow_close.dsk");
+  const std::vector<BYTE> original = RandomSectorImage(6);
+  WriteFile(path, original);
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A sync that says it began and then waits (20 s at most: then the child ends itself).
+    class CHeldSyncIo final : public CFaultyFileIo {
+     public:
+      explicit CHeldSyncIo(int fd) : m_fd(fd) {}
+      int Sync(int) override {
+        (void)!::write(m_fd, "s", 1);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_never.wait_for(lock, std::chrono::seconds(20), [] { return false; });
+        return 0;
+      }
+
+     private:
+      int m_fd;
+      std::mutex m_mutex;
+      std::condition_variable m_never;
+    };
+    static CHeldSyncIo io(started[1]);
+    if (!MakeFrame() || !Drive()) ::_exit(2);
+    Drive()->SetFileIo(&io);
+    if (Drive()->OpenImage(path.c_str()) != OPEN_OK) ::_exit(2);
+    // A nibble of a data field changed: written and synced at the close.
+    CDiskImage& image = *Drive()->GetImage();
+    image.GetNibble(0);
+    const BYTE* p = image.GetTrackBuffer();
+    int pos = 0;
+    while (!(p[pos] == 0xD5 && p[pos + 1] == 0xAA && p[pos + 2] == 0xAD)) ++pos;
+    pos += 50;
+    image.SetNibble(pos, p[pos] == 0x96 ? 0x97 : 0x96);
+    Frame().SendMessage(WM_CLOSE, 0, 0);
+    ::_exit(3);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(started[0], &c, 1), 1);  // the close waits for the sync
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(started[0]);
+  ::close(started[1]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_NE(ReadFile(path), original);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,10 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <thread>
 
+#include "cards/DiskFileIo.h"
+#include "cards/DiskInterface.h"
 #include "core/AppleClock.h"
 #include "input/DIKeyboard.h"
 #include "input/DIMouse.h"
@@ -433,6 +437,38 @@ std::string CTestControl::DoSlotRemove(const Request& r) {
   return "ok";
 }
 
+namespace {
+
+// The host's file I/O with every sync made slower (a slow or remote disk).
+class CSlowSyncIo final : public IDiskFileIo {
+ public:
+  ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
+    return ::pwrite(fd, pBuf, nCount, nOffset);
+  }
+  int Sync(int fd) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_nDelayMs.load()));
+    return ::fsync(fd);
+  }
+  std::atomic<long> m_nDelayMs{0};
+};
+
+}  // namespace
+
+std::string CTestControl::DoSlowSync(const Request& r) {
+  const std::vector<std::string>& w = r.w;
+  long ms = 0;
+  // Every sync of the Disk II drives' images takes ms longer from now on.
+  if (w.size() != 2 || !ParseNumber(w[1], &ms) || ms < 0) return "err usage: slow-sync <ms>";
+  static CSlowSyncIo s_io;
+  s_io.m_nDelayMs = ms;
+  for (int i = 0; i < CSlots::NUM_SLOTS; ++i) {
+    CCard* pCard = r.pMachine->m_slots.GetCard(i);
+    if (!pCard || pCard->GetType() != CARD_DISK2) continue;
+    for (int d = 0; d < 2; ++d) static_cast<CDiskInterface*>(pCard)->GetDrive(d)->SetFileIo(&s_io);
+  }
+  return "ok";
+}
+
 std::string CTestControl::DoFrame(const Request& r) {
   CAppleClock* pMachine = r.pMachine;
   // The beam's frame as one hex digit per sub-pixel (phase bits), after the all-text flag.
@@ -567,7 +603,7 @@ const CTestControl::RequestKind CTestControl::s_requests[] = {
     {"jump", true, &CTestControl::DoJump},         {"slot-remove", true, &CTestControl::DoSlotRemove},
     {"frame", true, &CTestControl::DoFrame},       {"monitor", true, &CTestControl::DoMonitor},
     {"dialogs", true, &CTestControl::DoDialogs},   {"window", true, &CTestControl::DoWindow},
-    {"joystick", true, &CTestControl::DoJoystick},
+    {"joystick", true, &CTestControl::DoJoystick}, {"slow-sync", true, &CTestControl::DoSlowSync},
 };
 
 std::string CTestControl::Do(CSdlHost& host, CFrameWnd* pFrame, const std::vector<std::string>& w) {

@@ -3,6 +3,11 @@
 // a stopped machine.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "core/Joystick.h"
 #include "core/Keyboard.h"
 #include "input/DIJoystick.h"
@@ -98,6 +103,65 @@ TEST_F(InputPathTest, KeyPressesCarryTheirModifiers) {
   EXPECT_EQ(g_pAppleClock->m_keyboard.GetLatch(), 0xE1) << "Shift+A: lower case";
   Frame().SendMessage(UM_KEYDOWN, 0x1E | KEYDOWN_CTRL, 0);
   EXPECT_EQ(g_pAppleClock->m_keyboard.GetLatch(), 0x81) << "Ctrl+A";
+}
+
+// A clock that moves on 100 ms at every look and counts the looks: the keyboard thread
+// looks at it on every pass while a press waits, so the test can wait for passes.
+class CLookCountingClock final : public IClock {
+ public:
+  DWORD GetTickCount() override { return (m_nLooks.fetch_add(1) + 1) * 100; }
+  void Sleep(DWORD) override {}
+  unsigned Looks() const { return m_nLooks.load(); }
+
+ private:
+  std::atomic<unsigned> m_nLooks{0};
+};
+
+// Shift, A, B typed while the window is slow: the window taking Shift's press (A still in
+// its queue) does not count as A's taking, so A alone is on its way until the window has
+// taken it; only then does B follow.
+TEST_F(InputPathTest, OnlyTheTakingOfTheLetterOnItsWayLetsTheNextGo) {
+  ASSERT_TRUE(MakeFrame());
+  CLookCountingClock clock;
+  struct Capture {
+    explicit Capture(IClock* pClock) {
+      g_DIKeyboard.SetClock(pClock);
+      g_DIKeyboard.SetRunning(TRUE, TRUE);
+    }
+    ~Capture() {
+      g_DIKeyboard.SetRunning(FALSE, TRUE);
+      g_DIKeyboard.SetClock(&CSteadyClock::Instance());
+    }
+  } capture(&clock);
+  constexpr BYTE kA = 0x1E, kB = 0x30;
+  g_DIKeyboard.OnRawKeyDown(HK_SHIFT_LEFT);
+  for (BYTE k : {kA, kB}) {
+    g_DIKeyboard.OnRawKeyDown(k);
+    g_DIKeyboard.OnRawKeyUp(k);
+  }
+  g_DIKeyboard.OnRawKeyUp(HK_SHIFT_LEFT);
+
+  std::vector<WPARAM> posted;  // the presses the thread sent, not yet taken
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
+  auto collect = [&] {
+    while (auto msg = CMessageQueue::Ui().Get())
+      if (msg->message == UM_KEYDOWN) posted.push_back(msg->wParam);
+  };
+  auto waitUntil = [&](auto pred) {
+    for (collect(); !pred() && std::chrono::steady_clock::now() < deadline; collect())
+      std::this_thread::yield();
+    return pred();
+  };
+  ASSERT_TRUE(waitUntil([&] { return posted.size() >= 2; }));
+  ASSERT_EQ(posted, (std::vector<WPARAM>{HK_SHIFT_LEFT, kA | KEYDOWN_SHIFT}));
+  Frame().SendMessage(UM_KEYDOWN, posted[0], 0);  // the window gets to Shift's press
+  const unsigned nLooks = clock.Looks();
+  ASSERT_TRUE(waitUntil([&] { return clock.Looks() >= nLooks + 4; })) << "the thread makes two passes";
+  EXPECT_EQ(posted.size(), 2u) << "B went while A waited in the window's queue";
+  Frame().SendMessage(UM_KEYDOWN, posted[1], 0);  // and to A's
+  EXPECT_EQ(g_pAppleClock->m_keyboard.GetLatch(), 0xE1);
+  ASSERT_TRUE(waitUntil([&] { return posted.size() >= 3; }));
+  EXPECT_EQ(posted.back(), kB | KEYDOWN_SHIFT);
 }
 
 // Pause is Break only while Ctrl is down; releasing Ctrl first must not leave it held.

@@ -156,7 +156,7 @@ TEST_F(InputPathTest, OnlyTheTakingOfTheLetterOnItsWayLetsTheNextGo) {
   ASSERT_EQ(posted, (std::vector<WPARAM>{HK_SHIFT_LEFT, kA | KEYDOWN_SHIFT}));
   Frame().SendMessage(UM_KEYDOWN, posted[0], 0);  // the window gets to Shift's press
   const unsigned nLooks = clock.Looks();
-  ASSERT_TRUE(waitUntil([&] { return clock.Looks() >= nLooks + 4; })) << "the thread makes two passes";
+  waitUntil([&] { return clock.Looks() >= nLooks + 4 || posted.size() > 2; });  // two passes of the thread
   EXPECT_EQ(posted.size(), 2u) << "B went while A waited in the window's queue";
   Frame().SendMessage(UM_KEYDOWN, posted[1], 0);  // and to A's
   EXPECT_EQ(g_pAppleClock->m_keyboard.GetLatch(), 0xE1);

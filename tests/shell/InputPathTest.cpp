@@ -192,6 +192,30 @@ TEST_F(InputPathTest, CtrlBreakReleasedAfterCtrlLeavesNoKeyDown) {
   EXPECT_FALSE(g_DIKeyboard.IsKeyDown(HK_CTRL_BREAK));
 }
 
+// Keys held as a modal window opens see their releases go to that window: the host hands
+// the capture a release for each, with the code it was pressed with, and none stays down.
+TEST_F(InputPathTest, KeysHeldAsAWindowOpensAreReleasedForTheCapture) {
+  ASSERT_TRUE(MakeFrame());
+  g_DIKeyboard.SetRunning(TRUE, TRUE);
+  constexpr int kCtrl = 224, kPause = 72, kM = 16;
+  constexpr BYTE kMIndex = 0x32;
+  CHostKeyboard host;
+  RAWINPUT raw;
+  for (int nUsage : {kCtrl, kPause, kM}) {
+    ASSERT_TRUE(host.ToRawRecord(nUsage, TRUE, TRUE, &raw));
+    Frame().SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
+  }
+  ASSERT_TRUE(g_DIKeyboard.IsKeyDown(HK_CTRL_LEFT) && g_DIKeyboard.IsKeyDown(HK_CTRL_BREAK) &&
+              g_DIKeyboard.IsKeyDown(kMIndex));
+  int nReleases = 0;
+  for (; host.TakeHeldRelease(&raw) && nReleases < 10; ++nReleases)
+    Frame().SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
+  EXPECT_EQ(nReleases, 3);
+  const BYTE keys[] = {HK_CTRL_LEFT, HK_CTRL_BREAK, kMIndex};
+  for (BYTE nKey : keys) EXPECT_FALSE(g_DIKeyboard.IsKeyDown(nKey)) << int{nKey};
+  EXPECT_FALSE(host.TakeHeldRelease(&raw)) << "none left";
+}
+
 // The host routes a raw record to the capture and the frame handles it later: a record
 // routed just before the capture ended must not leave its key down (left Alt is push
 // button 0) while the capture is off.

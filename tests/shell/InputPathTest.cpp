@@ -119,49 +119,56 @@ class CLookCountingClock final : public IClock {
 
 // Shift, A, B typed while the window is slow: the window taking Shift's press (A still in
 // its queue) does not count as A's taking, so A alone is on its way until the window has
-// taken it; only then does B follow.
+// taken it; only then does B follow. With the machine off (the interval of host time) and
+// on (the latch and the machine's time).
 TEST_F(InputPathTest, OnlyTheTakingOfTheLetterOnItsWayLetsTheNextGo) {
   ASSERT_TRUE(MakeFrame());
-  CLookCountingClock clock;
-  struct Capture {
-    explicit Capture(IClock* pClock) {
-      g_DIKeyboard.SetClock(pClock);
-      g_DIKeyboard.SetRunning(TRUE, TRUE);
+  for (const bool bOn : {false, true}) {
+    SCOPED_TRACE(bOn ? "machine on" : "machine off");
+    if (bOn) Frame().SendMessage(WM_COMMAND, ID_POWER_ON, 0);
+    ASSERT_EQ(g_pAppleClock->m_keyboard.IsMachineOn(), bOn);
+    g_pAppleClock->m_keyboard.ReadLatch(0xC010);  // every key so far read
+    CLookCountingClock clock;
+    struct Capture {
+      explicit Capture(IClock* pClock) {
+        g_DIKeyboard.SetClock(pClock);
+        g_DIKeyboard.SetRunning(TRUE, TRUE);
+      }
+      ~Capture() {
+        g_DIKeyboard.SetRunning(FALSE, TRUE);
+        g_DIKeyboard.SetClock(&CSteadyClock::Instance());
+      }
+    } capture(&clock);
+    constexpr BYTE kA = 0x1E, kB = 0x30;
+    g_DIKeyboard.OnRawKeyDown(HK_SHIFT_LEFT);
+    for (BYTE k : {kA, kB}) {
+      g_DIKeyboard.OnRawKeyDown(k);
+      g_DIKeyboard.OnRawKeyUp(k);
     }
-    ~Capture() {
-      g_DIKeyboard.SetRunning(FALSE, TRUE);
-      g_DIKeyboard.SetClock(&CSteadyClock::Instance());
-    }
-  } capture(&clock);
-  constexpr BYTE kA = 0x1E, kB = 0x30;
-  g_DIKeyboard.OnRawKeyDown(HK_SHIFT_LEFT);
-  for (BYTE k : {kA, kB}) {
-    g_DIKeyboard.OnRawKeyDown(k);
-    g_DIKeyboard.OnRawKeyUp(k);
-  }
-  g_DIKeyboard.OnRawKeyUp(HK_SHIFT_LEFT);
+    g_DIKeyboard.OnRawKeyUp(HK_SHIFT_LEFT);
 
-  std::vector<WPARAM> posted;  // the presses the thread sent, not yet taken
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
-  auto collect = [&] {
-    while (auto msg = CMessageQueue::Ui().Get())
-      if (msg->message == UM_KEYDOWN) posted.push_back(msg->wParam);
-  };
-  auto waitUntil = [&](auto pred) {
-    for (collect(); !pred() && std::chrono::steady_clock::now() < deadline; collect())
-      std::this_thread::yield();
-    return pred();
-  };
-  ASSERT_TRUE(waitUntil([&] { return posted.size() >= 2; }));
-  ASSERT_EQ(posted, (std::vector<WPARAM>{HK_SHIFT_LEFT, kA | KEYDOWN_SHIFT}));
-  Frame().SendMessage(UM_KEYDOWN, posted[0], 0);  // the window gets to Shift's press
-  const unsigned nLooks = clock.Looks();
-  waitUntil([&] { return clock.Looks() >= nLooks + 4 || posted.size() > 2; });  // two passes of the thread
-  EXPECT_EQ(posted.size(), 2u) << "B went while A waited in the window's queue";
-  Frame().SendMessage(UM_KEYDOWN, posted[1], 0);  // and to A's
-  EXPECT_EQ(g_pAppleClock->m_keyboard.GetLatch(), 0xE1);
-  ASSERT_TRUE(waitUntil([&] { return posted.size() >= 3; }));
-  EXPECT_EQ(posted.back(), kB | KEYDOWN_SHIFT);
+    std::vector<WPARAM> posted;  // the presses the thread sent
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
+    auto collect = [&] {
+      while (auto msg = CMessageQueue::Ui().Get())
+        if (msg->message == UM_KEYDOWN) posted.push_back(msg->wParam);
+    };
+    auto waitUntil = [&](auto pred) {
+      for (collect(); !pred() && std::chrono::steady_clock::now() < deadline; collect())
+        std::this_thread::yield();
+      return pred();
+    };
+    ASSERT_TRUE(waitUntil([&] { return posted.size() >= 2; }));
+    ASSERT_EQ(posted, (std::vector<WPARAM>{HK_SHIFT_LEFT, kA | KEYDOWN_SHIFT}));
+    Frame().SendMessage(UM_KEYDOWN, posted[0], 0);  // the window gets to Shift's press
+    const unsigned nLooks = clock.Looks();
+    waitUntil([&] { return clock.Looks() >= nLooks + 4 || posted.size() > 2; });  // two passes of the thread
+    EXPECT_EQ(posted.size(), 2u) << "B went while A waited in the window's queue";
+    Frame().SendMessage(UM_KEYDOWN, posted[1], 0);  // and to A's
+    EXPECT_EQ(g_pAppleClock->m_keyboard.GetLatch() & 0x7F, 0x61);
+    ASSERT_TRUE(waitUntil([&] { return posted.size() >= 3; }));
+    EXPECT_EQ(posted.back(), kB | KEYDOWN_SHIFT);
+  }
 }
 
 // Pause is Break only while Ctrl is down; releasing Ctrl first must not leave it held.

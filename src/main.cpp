@@ -14,7 +14,8 @@ int main() {
   if (!host.Init(FALSE)) return 1;
   // Modal dialogs, each in a window of its own, and the file and colour pickers; the main
   // window goes on drawing while one is open.
-  InstallSdlDialogs(host.GetWindow(), [&host] { host.DrawWithoutInput(); });
+  InstallSdlDialogs(
+      host.GetWindow(), [&host] { host.DrawWithoutInput(); }, [&host] { host.ReleaseHeldKeys(); });
   CDialogHooks::Install();
   if (!theApp.InitInstance()) {
     const int code = theApp.ExitInstance();

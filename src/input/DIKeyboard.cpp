@@ -196,6 +196,7 @@ BOOL CDIKeyboard::TakeEdges() {
       // In flight before it is posted: the main window may take it at once.
       m_dwLastPress = dwNow;
       m_bPressReported = TRUE;
+      m_wInFlight = wParam;
       m_bPressInFlight = true;
     }
     PostCapture(m_hWnd, UM_KEYDOWN, wParam, this);
@@ -208,15 +209,15 @@ BOOL CDIKeyboard::TakeEdges() {
 
 // A typing press is too soon while the last one is still on its way to the machine (the
 // main window takes every press it is sent, and the capture's end forgets it), then while
-// the emulated program has not read it from the latch, for at most kReadMaxCycles of the
-// machine's time: host time does not count, so a parked or slowed machine loses no key.
+// the emulated program has not read it from the latch, for at most the repeat interval of
+// the machine's time: host time does not count, so a parked or slowed machine loses no key.
 // Without a latch to watch, or with the machine off, within the repeat interval of its
 // taking.
 BOOL CDIKeyboard::TooSoon(DWORD dwNow, DWORD dwRepeat) const {
   if (m_bPressInFlight.load()) return TRUE;
   const CKeyboard* pLatch = m_pLatch.load();
   if (!pLatch || !pLatch->IsMachineOn()) return dwNow - m_dwLastPress.load() < dwRepeat;
-  return !LastPressRead() && pLatch->GetMachineTime() - m_nTakenAt.load() < kReadMaxCycles;
+  return !LastPressRead() && pLatch->GetMachineTime() - m_nTakenAt.load() < CyclesIn(dwRepeat);
 }
 
 // The last press taken has been read from the latch (its strobe is clear).
@@ -226,9 +227,10 @@ BOOL CDIKeyboard::LastPressRead() const {
 }
 
 // The taking's times are stored before the press stops being in flight, so that the
-// keyboard thread never measures from the last press's.
-void CDIKeyboard::OnPressTaken() {
-  if (!m_bPressInFlight.load()) return;
+// keyboard thread never measures from the last press's. Only the press in flight counts:
+// a Shift press taken while a letter waits in the window's queue does not let the next go.
+void CDIKeyboard::OnPressTaken(WPARAM wParam) {
+  if (!m_bPressInFlight.load() || wParam != m_wInFlight.load()) return;
   if (const CKeyboard* pLatch = m_pLatch.load()) m_nTakenAt = pLatch->GetMachineTime();
   m_dwLastPress = m_pClock->GetTickCount();
   m_bPressInFlight = false;

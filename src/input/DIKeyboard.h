@@ -16,10 +16,12 @@
 // still reported, and a quick Ctrl+F8 keeps its Ctrl. Each wake-up (a key event, or the
 // repeat interval passing) takes the queued edges in order and reports at most one press
 // (a release is only recorded); a press of a key that types waits until the main window
-// has taken the previous one, then until the emulated program has read it from the latch
-// or the //e has run a second of its own time since (without a latch or with the machine
-// off, the repeat interval after the taking), so that the program reads each before the
-// next however slow the machine or the host is.
+// has taken the previous one (that press, not any other), then until the emulated program
+// has read it from the latch or the //e has run the repeat interval of its own time since
+// (without a latch or with the machine off, the repeat interval of host time after the
+// taking): a slowed or parked machine loses no key typed at up to that rate, and a program
+// that never clears the strobe sees the newest key within the interval, as a real latch
+// that keeps no queue would show it.
 // Auto-repeat has its own delay and interval: after delay / interval time-outs without a
 // key edge, each time-out repeats the next held typing key (one whose g_byKeyTable entry
 // has bit 7) in circular order after the last one reported; a key repeats only while the
@@ -89,14 +91,16 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   // taking of a press that queued edges wait for, and handles what ended the wait. FALSE when the loop must
   // end (stop, failed wait, Ctrl + Alt).
   BOOL Step(DWORD dwTimeout);
-  // The main window has handed a reported press to the machine (user-interface thread).
-  // The next typing press waits for this, then for the repeat interval, so that two presses
-  // never reach the machine together when that thread falls behind; the thread is woken.
-  void OnPressTaken();
+  // The main window has handed the reported press wParam (UM_KEYDOWN's) to the machine
+  // (user-interface thread). The next typing press waits for the taking of the last one,
+  // so that two never reach the machine together when that thread falls behind; the
+  // taking of any other press does not count. The thread is woken.
+  void OnPressTaken(WPARAM wParam);
   // The time the spacing of presses is measured on; tests give a fake one.
   void SetClock(IClock* pClock) { m_pClock = pClock; }
   // The latch the main window hands presses to: the next typing press waits until the
-  // emulated program has read the last from it (strobe clear). Null: the repeat interval.
+  // emulated program has read the last from it (strobe clear), or for the repeat interval
+  // of the machine's time. Null: the repeat interval of host time.
   void SetLatch(const CKeyboard* pLatch) { m_pLatch = pLatch; }
 
  protected:
@@ -117,9 +121,8 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   static constexpr unsigned EDGE_RING = 8192;
   static constexpr unsigned PRESS_BOUND = EDGE_RING - 256;
   static constexpr DWORD kInFlightPollMs = 5;  // the wait while a press is on its way or unread
-  // A press the program has not read when the //e has run this long (a second of its own
-  // time) since its taking no longer holds the next.
-  static constexpr UINT kReadMaxCycles = NTSC_CPU_CLOCK;
+  // The //e's cycles in nMs of its time: an unread press holds the next this long.
+  static constexpr UINT CyclesIn(DWORD nMs) { return static_cast<UINT>(nMs * UINT{NTSC_CPU_CLOCK} / 1000); }
   // A typing press held back this long no longer holds back the pair that ends capture.
   static constexpr DWORD kReleaseAfterMs = 1000;
 
@@ -155,6 +158,7 @@ class CDIKeyboard : public CCustomThread, public IKeyState {
   std::atomic<DWORD> m_dwLastPress{0};        // when the last typing press was reported or taken
   std::atomic<UINT> m_nTakenAt{0};            // the latch's machine time at its taking
   std::atomic<bool> m_bPressInFlight{false};  // reported, not yet taken by the main window
+  std::atomic<WPARAM> m_wInFlight{0};         // that press's UM_KEYDOWN wParam
   BOOL m_bPressReported = FALSE;              // since the capture started
   CEvent m_hKeyEvent;                         // auto-reset; signalled by every state change
   CEvent m_hTakenEvent;                       // auto-reset; a press was taken while edges wait

@@ -22,3 +22,9 @@ BOOL CHostKeyboard::ToRawRecord(int nUsage, BOOL bDown, BOOL bCtrl, RAWINPUT* pR
   *pRaw = MakeRawKeyboard(make, flags);
   return TRUE;
 }
+
+BOOL CHostKeyboard::TakeHeldRelease(RAWINPUT* pRaw) {
+  for (int n = 0; n < MAX_USAGE; ++n)
+    if (m_down[n]) return ToRawRecord(n, FALSE, FALSE, pRaw);
+  return FALSE;
+}

@@ -16,6 +16,9 @@ class CHostKeyboard {
   // The record for a press (bDown) or release of HID usage nUsage, with Ctrl as the host
   // reads it now; FALSE for keys without a make code.
   BOOL ToRawRecord(int nUsage, BOOL bDown, BOOL bCtrl, RAWINPUT* pRaw);
+  // The release record of one key still down, which then counts as up; FALSE when none is:
+  // for keys whose releases will go to another window.
+  BOOL TakeHeldRelease(RAWINPUT* pRaw);
 
  private:
   // Per usage while down: the make code, and the record's flags in the high word; 0 up.

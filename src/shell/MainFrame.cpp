@@ -522,12 +522,15 @@ LRESULT CMainFrame::OnKeyDownMsg(WPARAM nKey, LPARAM) {
   if (g_pAppleClock)
     g_pAppleClock->m_keyboard.OnKeyPress(static_cast<int>(nKey & 0xFF), (nKey & KEYDOWN_CTRL) != 0,
                                          (nKey & KEYDOWN_SHIFT) != 0);
-  g_DIKeyboard.OnPressTaken();
+  g_DIKeyboard.OnPressTaken(nKey);
   return 0;
 }
 
+// A repeat sent before its key's release (one another window took, handed on when it
+// opened) types nothing: the key is up.
 LRESULT CMainFrame::OnKeyRepeatMsg(WPARAM nKey, LPARAM) {
-  if (g_pAppleClock) g_pAppleClock->m_keyboard.OnKeyDown(static_cast<int>(nKey), TRUE);
+  if (g_pAppleClock && g_DIKeyboard.IsKeyDown(static_cast<BYTE>(nKey)))
+    g_pAppleClock->m_keyboard.OnKeyDown(static_cast<int>(nKey), TRUE);
   return 0;
 }
 

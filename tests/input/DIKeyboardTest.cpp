@@ -99,7 +99,7 @@ class DIKeyboardTest : public ::testing::Test {
       EXPECT_EQ(msg->hwnd, KeyboardWindow());
       EXPECT_EQ(msg->lParam, reinterpret_cast<LPARAM>(&kb)) << "lParam names the keyboard object";
       m_posted.push_back({m_nNow, msg->message, msg->wParam});
-      if (msg->message == UM_KEYDOWN) kb.OnPressTaken();
+      if (msg->message == UM_KEYDOWN) kb.OnPressTaken(msg->wParam);
     }
   }
   // The messages since the last call.
@@ -199,7 +199,7 @@ std::vector<Posted> Simulate(CTestKeyboard& kb, CFakeClock& clock, const std::ve
     while (auto msg = CMessageQueue::Ui().Get()) {
       if (msg->message != UM_KEYDOWN) continue;
       posted.push_back({now, msg->message, msg->wParam});
-      kb.OnPressTaken();
+      kb.OnPressTaken(msg->wParam);
     }
   }
   return posted;
@@ -290,7 +290,7 @@ TEST_F(DIKeyboardTest, NextPressWaitsUntilTheWindowTookTheLast) {
   Elapse(5000);
   EXPECT_TRUE(CMessageQueue::Ui().Get().has_value()) << "D reported";
   EXPECT_FALSE(CMessageQueue::Ui().Get().has_value()) << "S waits";
-  kb.OnPressTaken();
+  kb.OnPressTaken(KEY_D);
   m_bHoldPresses = false;
   Elapse(33);
   EXPECT_EQ(Take(), (std::vector<Posted>{{5148, UM_KEYDOWN, KEY_S}}));
@@ -312,7 +312,7 @@ class DIKeyboardLatchTest : public DIKeyboardTest {
     while (auto msg = CMessageQueue::Ui().Get()) {
       if (msg->message != UM_KEYDOWN) continue;
       latch.OnKeyPress(static_cast<int>(msg->wParam), FALSE, FALSE);
-      kb.OnPressTaken();
+      kb.OnPressTaken(msg->wParam);
       keys.push_back(msg->wParam);
     }
     return keys;
@@ -331,9 +331,11 @@ class DIKeyboardLatchTest : public DIKeyboardTest {
 using Keys = std::vector<WPARAM>;
 
 // Once the window has taken a press, the next typing press follows as soon as the emulated
-// program has read the last from the latch, or once the //e has run a second of its own
-// time since the taking: host time does not count, so a parked or slowed machine loses no
-// key. An off machine reads nothing: then the repeat interval spaces the presses.
+// program has read the last from the latch, or once the //e has run the repeat interval of
+// its own time since the taking (a real latch keeps no queue: a program that never clears
+// the strobe sees the newest key that soon): host time does not count, so a parked or
+// slowed machine loses no key typed at up to that rate. An off machine reads nothing: then
+// the repeat interval of host time spaces the presses.
 TEST_F(DIKeyboardLatchTest, NextPressFollowsAsSoonAsTheProgramReadTheLast) {
   Type({KEY_A, KEY_B, KEY_D});
   EXPECT_EQ(Step(), Keys{KEY_A});
@@ -347,10 +349,22 @@ TEST_F(DIKeyboardLatchTest, NextPressFollowsAsSoonAsTheProgramReadTheLast) {
   Later(10000);  // the machine is parked, or the host too slow to run it
   EXPECT_EQ(Step(), Keys{}) << "B not read: D waits";
   EXPECT_EQ(kb.NextTimeout(), 5u) << "the latch is looked at again soon";
-  Run(1020483);
-  EXPECT_EQ(Step(), Keys{}) << "B not read in a second of the //e: D still waits";
-  Run(1);
-  EXPECT_EQ(Step(), Keys{KEY_D}) << "a press never read holds the next for a second of the //e";
+
+  // The bound is the user's repeat interval in the //e's cycles (1,020,484 a second).
+  const struct {
+    int nRepeat;
+    UINT nCycles;
+  } cases[] = {{33, 33675}, {15, 15307}, {100, 102048}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nRepeat);
+    kb.SetRepeat(c.nRepeat, CDIKeyboard::DEFAULT_DELAY);
+    if (&c != &cases[0]) Type({KEY_D});  // another D, behind the one just taken
+    Run(c.nCycles - 1);
+    EXPECT_EQ(Step(), Keys{}) << "the last press not read within the interval: D still waits";
+    Run(1);
+    EXPECT_EQ(Step(), Keys{KEY_D}) << "an unread press holds the next for the interval of the //e";
+  }
+  kb.SetRepeat(CDIKeyboard::DEFAULT_REPEAT, CDIKeyboard::DEFAULT_DELAY);
 
   latch.SetMachineOn(false);
   Type({KEY_A, KEY_B});
@@ -654,7 +668,7 @@ TEST(DIKeyboardBurstTest, ABurstPastTheBoundLosesNoReleaseAndEndsInTheHostsState
       if (msg->message == UM_KEYREPEAT) ADD_FAILURE() << "repeat of " << std::hex << msg->wParam;
       if (msg->message != UM_KEYDOWN) continue;
       pressed.push_back(static_cast<BYTE>(msg->wParam & 0xFF));
-      kb.OnPressTaken();
+      kb.OnPressTaken(msg->wParam);
     }
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only

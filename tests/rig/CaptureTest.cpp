@@ -171,3 +171,53 @@ TEST_F(RigCaptureTest, CaptureOnWhenOneOfTheProgramsWindowsOpenedIsOnAgainWhenIt
   Type("z", 30, 30);
   EXPECT_TRUE(WaitForEcho(echoed + "Z"));
 }
+
+// A letter held as one of the program's windows opens (F9: the disk dialog over the running
+// machine; F10: the control panel, the machine suspended) and released inside it stops as
+// the window opens: it types nothing while the window is open and nothing once it closed.
+TEST_F(RigCaptureTest, ALetterHeldIntoOneOfTheProgramsWindowsStopsAsItOpens) {
+  Start();
+  PowerOnToBanner();
+  Focus();
+  ASSERT_TRUE(WaitForCapture("1 0"));
+  auto echoed = [&] {  // the M's echoed from row 3 on
+    const std::vector<uint8_t> page = Peek(0x400, 0x400);
+    int n = 0;
+    for (int row = 3; row < 24; ++row)
+      for (int col = 0; col < 40; ++col) n += (page.at(128 * (row % 8) + 40 * (row / 8) + col) & 0x7F) == 'M';
+    return n;
+  };
+  auto latched = [&] { return (std::stoul("0" + Query("latch"), nullptr, 16) & 0x80) != 0; };
+  auto cycles = [&] { return std::stoull("0" + Query("cycles")); };
+  const struct {
+    const char* key;
+    unsigned tmpl;
+    bool bSuspends;
+  } cases[] = {{"F9", IDD_CONFIG_DISK, false}, {"F10", IDD_CONFIGURE, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const int before = echoed();
+    Xdotool({"keydown", "m"});
+    ASSERT_TRUE(WaitFor([&] { return echoed() > before; }, 10s)) << "the held letter typed nothing";
+    Key(c.key);
+    const RigDialog d = WaitForDialog(c.tmpl);
+    ASSERT_NE(d.xid, 0u);
+    // Typed by the opening: on the screen, or left in the latch of the suspended machine.
+    if (!c.bSuspends) {
+      ASSERT_TRUE(WaitFor([&] { return !latched(); }, 10s));
+      const unsigned long long readAt = cycles();  // and echoed
+      ASSERT_TRUE(WaitFor([&] { return cycles() > readAt + 1000; }, 10s));
+    }
+    const int atOpening = echoed() + (c.bSuspends && latched() ? 1 : 0);
+    // Held past the repeat delay, released in the window, which stays open a while.
+    Focus(d.xid);
+    Xdotool({"sleep", "0.6", "keyup", "m", "sleep", "0.3"});
+    Key("Escape");
+    ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the window stayed open";
+    WaitPasses(21, "after the window closed");
+    // Past the repeat delay of the //e's time since.
+    const unsigned long long closedAt = cycles();
+    ASSERT_TRUE(WaitFor([&] { return cycles() > closedAt + 600'000; }, 10s));
+    EXPECT_EQ(echoed(), atOpening);
+  }
+}

@@ -85,3 +85,21 @@ INSTANTIATE_TEST_SUITE_P(Rig, RigMenuKeysTest,
                          ::testing::Values(std::vector<const char*>{"alt+f", "Return"},
                                            std::vector<const char*>{"alt+f", "Down", "Up", "KP_Enter"},
                                            std::vector<const char*>{"stall", "alt+f", "Return"}));
+
+// Return chooses the highlighted item every time: Help > About.. from the keyboard (Alt+H,
+// Return; the release of Return goes to the About box), closed with Esc, five times running.
+TEST_F(RigTest, ReturnChoosesTheHighlightedItemEveryTime) {
+  Start();
+  Focus();
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    Key("alt+h");
+    Key("Return");
+    const RigDialog d = WaitForDialog(IDD_ABOUTBOX);
+    ASSERT_NE(d.xid, 0u) << "Return did not choose About..";
+    Focus(d.xid);
+    Key("Escape");
+    ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the About box stayed open";
+    Focus();
+  }
+}

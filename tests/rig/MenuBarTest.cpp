@@ -4,6 +4,7 @@
 // highlighted item's shortcut reads as well as its name.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -189,4 +190,30 @@ TEST_F(RigMenuBarTest, AHighlightedItemsShortcutIsReadable) {
       5s);
   ASSERT_TRUE(bShown) << "no highlighted item with a name and a shortcut under the bar";
   EXPECT_GE(weakest, 4.5) << "a column of the item's text has too little contrast";
+}
+
+// A drop-down hides the picture beneath it: over the picture its face is ImGui's light
+// popup face, white, not blended with what lies under it.
+TEST_F(RigMenuBarTest, ADropDownHidesThePictureBeneath) {
+  Start();
+  Focus();
+  const RigWindow w = Window();
+  Key("alt+f");
+  uint32_t face = 0;
+  const bool bShown = WaitFor(
+      [&] {
+        // The commonest colour of a patch of the drop-down over the picture: its face.
+        const RigImage shot = Screenshot();
+        std::map<uint32_t, int> counts;
+        for (int y = w.picY + 2; y < std::min(shot.cy, w.picY + 60); ++y)
+          for (int x = 4; x < std::min(shot.cx, 100); ++x) ++counts[shot.At(x, y)];
+        if (counts.empty()) return false;
+        face = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                 return a.second < b.second;
+               })->first;
+        return ((face >> 16) & 0xFF) > 0xE0 && ((face >> 8) & 0xFF) > 0xE0 && (face & 0xFF) > 0xE0;
+      },
+      5s);
+  ASSERT_TRUE(bShown) << "no drop-down over the picture";
+  EXPECT_EQ(face, 0xFFFFFFu) << std::hex << "face 0x" << face;
 }

@@ -13,6 +13,7 @@ inline constexpr unsigned ID_RESUME = 32796;
 inline constexpr unsigned ID_APP_EXIT = 57665;
 
 // Dialog templates.
+inline constexpr unsigned IDD_ABOUTBOX = 100;
 inline constexpr unsigned IDD_DEBUG = 130;
 inline constexpr unsigned IDD_CONFIG_DISK = 132;
 inline constexpr unsigned IDD_COLOR = 135;

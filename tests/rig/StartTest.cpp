@@ -134,8 +134,10 @@ TEST_F(RigTest, NoDisplayEndsAtOnceWithStatus1) {
     const char* display;
     const char* said;
   };
-  const Case cases[] = {{kUnset, "cannot open a display: none is set"},
-                        {":999", "cannot open the X display \":999\": "}};
+  const Case cases[] = {
+      {kUnset, "cannot open a display: none is set (DISPLAY and WAYLAND_DISPLAY are unset)"},
+      {"", "cannot open a display: none is set (DISPLAY is empty, WAYLAND_DISPLAY is unset)"},
+      {":999", "cannot open the X display \":999\": "}};
   for (const Case& c : cases) {
     std::filesystem::remove(Folder() + "/sound.raw");
     StartNoWait({{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", kUnset}});

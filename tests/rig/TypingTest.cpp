@@ -59,8 +59,8 @@ class RigTypingTest : public RigTest {
 
 // A burst typed faster than the keyboard hands presses to the //e (each key held 11 ms, the
 // next 10 ms later: about 45 a second): the presses wait in the host's order, none is lost
-// or doubled, and once they are all on the screen nothing more comes (no key repeats that
-// the host does not hold).
+// or doubled, all are on the screen within 15 s of the last, and nothing more comes then (no
+// key repeats that the host does not hold).
 TEST_F(RigTypingTest, ABurstOfKeysReachesTheMachineEachOnceInOrderAndNothingFollows) {
   Start();
   PowerOnToBanner();
@@ -93,7 +93,7 @@ TEST_F(RigTypingTest, ABurstOfKeysReachesTheMachineEachOnceInOrderAndNothingFoll
         const auto last = shown.find_last_not_of(' ');
         return shown.compare(0, text.size(), text) == 0 || (last != std::string::npos && last >= text.size());
       },
-      60s))
+      15s))
       << "typed \"" << text << "\", the screen shows \"" << shown << "\"";
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typedAt);

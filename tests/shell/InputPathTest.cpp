@@ -3,6 +3,11 @@
 // a stopped machine.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "core/Joystick.h"
 #include "core/Keyboard.h"
 #include "input/DIJoystick.h"
@@ -100,6 +105,72 @@ TEST_F(InputPathTest, KeyPressesCarryTheirModifiers) {
   EXPECT_EQ(g_pAppleClock->m_keyboard.GetLatch(), 0x81) << "Ctrl+A";
 }
 
+// A clock that moves on 100 ms at every look and counts the looks: the keyboard thread
+// looks at it on every pass while a press waits, so the test can wait for passes.
+class CLookCountingClock final : public IClock {
+ public:
+  DWORD GetTickCount() override { return (m_nLooks.fetch_add(1) + 1) * 100; }
+  void Sleep(DWORD) override {}
+  unsigned Looks() const { return m_nLooks.load(); }
+
+ private:
+  std::atomic<unsigned> m_nLooks{0};
+};
+
+// Shift, A, B typed while the window is slow: the window taking Shift's press (A still in
+// its queue) does not count as A's taking, so A alone is on its way until the window has
+// taken it; only then does B follow. With the machine off (the interval of host time) and
+// on (the latch and the machine's time).
+TEST_F(InputPathTest, OnlyTheTakingOfTheLetterOnItsWayLetsTheNextGo) {
+  ASSERT_TRUE(MakeFrame());
+  for (const bool bOn : {false, true}) {
+    SCOPED_TRACE(bOn ? "machine on" : "machine off");
+    if (bOn) Frame().SendMessage(WM_COMMAND, ID_POWER_ON, 0);
+    ASSERT_EQ(g_pAppleClock->m_keyboard.IsMachineOn(), bOn);
+    g_pAppleClock->m_keyboard.ReadLatch(0xC010);  // every key so far read
+    CLookCountingClock clock;
+    struct Capture {
+      explicit Capture(IClock* pClock) {
+        g_DIKeyboard.SetClock(pClock);
+        g_DIKeyboard.SetRunning(TRUE, TRUE);
+      }
+      ~Capture() {
+        g_DIKeyboard.SetRunning(FALSE, TRUE);
+        g_DIKeyboard.SetClock(&CSteadyClock::Instance());
+      }
+    } capture(&clock);
+    constexpr BYTE kA = 0x1E, kB = 0x30;
+    g_DIKeyboard.OnRawKeyDown(HK_SHIFT_LEFT);
+    for (BYTE k : {kA, kB}) {
+      g_DIKeyboard.OnRawKeyDown(k);
+      g_DIKeyboard.OnRawKeyUp(k);
+    }
+    g_DIKeyboard.OnRawKeyUp(HK_SHIFT_LEFT);
+
+    std::vector<WPARAM> posted;  // the presses the thread sent
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
+    auto collect = [&] {
+      while (auto msg = CMessageQueue::Ui().Get())
+        if (msg->message == UM_KEYDOWN) posted.push_back(msg->wParam);
+    };
+    auto waitUntil = [&](auto pred) {
+      for (collect(); !pred() && std::chrono::steady_clock::now() < deadline; collect())
+        std::this_thread::yield();
+      return pred();
+    };
+    ASSERT_TRUE(waitUntil([&] { return posted.size() >= 2; }));
+    ASSERT_EQ(posted, (std::vector<WPARAM>{HK_SHIFT_LEFT, kA | KEYDOWN_SHIFT}));
+    Frame().SendMessage(UM_KEYDOWN, posted[0], 0);  // the window gets to Shift's press
+    const unsigned nLooks = clock.Looks();
+    waitUntil([&] { return clock.Looks() >= nLooks + 4 || posted.size() > 2; });  // two passes of the thread
+    EXPECT_EQ(posted.size(), 2u) << "B went while A waited in the window's queue";
+    Frame().SendMessage(UM_KEYDOWN, posted[1], 0);  // and to A's
+    EXPECT_EQ(g_pAppleClock->m_keyboard.GetLatch() & 0x7F, 0x61);
+    ASSERT_TRUE(waitUntil([&] { return posted.size() >= 3; }));
+    EXPECT_EQ(posted.back(), kB | KEYDOWN_SHIFT);
+  }
+}
+
 // Pause is Break only while Ctrl is down; releasing Ctrl first must not leave it held.
 TEST_F(InputPathTest, CtrlBreakReleasedAfterCtrlLeavesNoKeyDown) {
   ASSERT_TRUE(MakeFrame());
@@ -126,6 +197,30 @@ TEST_F(InputPathTest, CtrlBreakReleasedAfterCtrlLeavesNoKeyDown) {
   send(kPause, FALSE, TRUE);
   EXPECT_FALSE(g_DIKeyboard.IsKeyDown(0x45));
   EXPECT_FALSE(g_DIKeyboard.IsKeyDown(HK_CTRL_BREAK));
+}
+
+// Keys held as a modal window opens see their releases go to that window: the host hands
+// the capture a release for each, with the code it was pressed with, and none stays down.
+TEST_F(InputPathTest, KeysHeldAsAWindowOpensAreReleasedForTheCapture) {
+  ASSERT_TRUE(MakeFrame());
+  g_DIKeyboard.SetRunning(TRUE, TRUE);
+  constexpr int kCtrl = 224, kPause = 72, kM = 16;
+  constexpr BYTE kMIndex = 0x32;
+  CHostKeyboard host;
+  RAWINPUT raw;
+  for (int nUsage : {kCtrl, kPause, kM}) {
+    ASSERT_TRUE(host.ToRawRecord(nUsage, TRUE, TRUE, &raw));
+    Frame().SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
+  }
+  ASSERT_TRUE(g_DIKeyboard.IsKeyDown(HK_CTRL_LEFT) && g_DIKeyboard.IsKeyDown(HK_CTRL_BREAK) &&
+              g_DIKeyboard.IsKeyDown(kMIndex));
+  int nReleases = 0;
+  for (; host.TakeHeldRelease(&raw) && nReleases < 10; ++nReleases)
+    Frame().SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
+  EXPECT_EQ(nReleases, 3);
+  const BYTE keys[] = {HK_CTRL_LEFT, HK_CTRL_BREAK, kMIndex};
+  for (BYTE nKey : keys) EXPECT_FALSE(g_DIKeyboard.IsKeyDown(nKey)) << int{nKey};
+  EXPECT_FALSE(host.TakeHeldRelease(&raw)) << "none left";
 }
 
 // The host routes a raw record to the capture and the frame handles it later: a record

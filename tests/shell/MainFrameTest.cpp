@@ -295,8 +295,13 @@ TEST_F(MainFrameTest, RawMouseRecordsMoveTheHostMouse) {
   EXPECT_EQ(g_DIMouse.GetLeftButton(), 0);
 }
 
+// A repeat types the held key again; one the capture sent before the key's release and
+// the frame gets to after it (the release handed on as a modal window opened) types nothing.
 TEST_F(MainFrameTest, KeyMessagesTypeOnTheKeyboardLatch) {
   ASSERT_TRUE(MakeFrame());
+  g_DIKeyboard.SetRunning(TRUE, TRUE);
+  RAWINPUT down = MakeRawKeyboard(0x1E, 0), up = MakeRawKeyboard(0x1E, RI_KEY_BREAK);
+  Frame().SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&down));
   g_pAppleClock->m_keyboard.ReadLatch(0xC010);
   Frame().SendMessage(UM_KEYDOWN, 0x1E, 0);  // A
   const BYTE latch = g_pAppleClock->m_keyboard.GetLatch();
@@ -304,7 +309,11 @@ TEST_F(MainFrameTest, KeyMessagesTypeOnTheKeyboardLatch) {
   EXPECT_EQ(latch & 0x5F, 'A');
   g_pAppleClock->m_keyboard.ReadLatch(0xC010);
   Frame().SendMessage(UM_KEYREPEAT, 0x1E, 0);
-  EXPECT_TRUE(g_pAppleClock->m_keyboard.GetLatch() & 0x80);
+  EXPECT_TRUE(g_pAppleClock->m_keyboard.GetLatch() & 0x80) << "held: the repeat types";
+  g_pAppleClock->m_keyboard.ReadLatch(0xC010);
+  Frame().SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&up));
+  Frame().SendMessage(UM_KEYREPEAT, 0x1E, 0);
+  EXPECT_FALSE(g_pAppleClock->m_keyboard.GetLatch() & 0x80) << "released: the late repeat types nothing";
 }
 
 // Closing stores "status.dat", powers the machine off, destroys the window and ends the loop.

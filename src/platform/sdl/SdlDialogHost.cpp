@@ -45,6 +45,7 @@ struct ModalFrame {
 struct HostWindows {
   SDL_Window* pMainWindow = nullptr;
   std::function<void()> drawMain;
+  std::function<void()> releaseKeys;
   std::vector<ModalFrame> modal;  // innermost last
   // The window beneath the modal window closed last, and until when it takes the keyboard
   // back: a window manager may move the focus away from it after the close.
@@ -1247,6 +1248,9 @@ void RunSdlModalWindow(const SdlModalWindow& wnd) {
     return;
   }
   SDL_Window* pParent = g_windows.modal.empty() ? g_windows.pMainWindow : g_windows.modal.back().pWindow;
+  // This window takes the keyboard: a key held in the main window sees its release here,
+  // never there (a key held for the keyboard capture would stay down, repeating).
+  if (g_windows.releaseKeys) g_windows.releaseKeys();
   const PointerMode pointer = SuspendMouseCapture();
   const ModalSurface surface = OpenModalSurface(wnd, pParent);
   if (!surface.pRenderer) {
@@ -1291,9 +1295,11 @@ std::vector<SdlDialogInfo> GetSdlDialogs() {
   return dialogs;
 }
 
-void InstallSdlDialogs(SDL_Window* pMainWindow, std::function<void()> drawMain) {
+void InstallSdlDialogs(SDL_Window* pMainWindow, std::function<void()> drawMain,
+                       std::function<void()> releaseKeys) {
   g_windows.pMainWindow = pMainWindow;
   g_windows.drawMain = std::move(drawMain);
+  g_windows.releaseKeys = std::move(releaseKeys);
   static CSdlDialogHost host;
   static CSdlCommonDialogs common;
   SetDialogHost(&host);

@@ -27,8 +27,10 @@
 
 // Installs the SDL dialog host and the common dialogs. Call once, on the user-interface
 // thread, after the main SDL window and the main ImGui context exist. Dialog windows are
-// modal for pMainWindow; drawMain draws one picture of the main window without input.
-void InstallSdlDialogs(SDL_Window* pMainWindow, std::function<void()> drawMain);
+// modal for pMainWindow; drawMain draws one picture of the main window without input;
+// releaseKeys, called as each opens, releases the keys held in the main window.
+void InstallSdlDialogs(SDL_Window* pMainWindow, std::function<void()> drawMain,
+                       std::function<void()> releaseKeys = {});
 
 // A control of an open dialog, as GetSdlDialogs lists it.
 struct SdlDialogControl {

@@ -74,8 +74,9 @@ bool IsInvisibleDriver(const char* pszName) {
 }
 
 // Why no display opened, naming the displays the environment gives: "cannot open the X
-// display ":1": <SDL's reason>"; with none given, that none is set. reasons holds SDL's
-// reason by driver name ("x11", "wayland"), strFirst the first driver's.
+// display ":1": <SDL's reason>"; with none given, that none is set, and of each variable
+// whether it is unset or empty. reasons holds SDL's reason by driver name ("x11",
+// "wayland"), strFirst the first driver's.
 void ReportNoDisplay(const std::map<std::string, std::string>& reasons, const std::string& strFirst) {
   const char* pszX = SDL_getenv("DISPLAY");
   const char* pszWayland = SDL_getenv("WAYLAND_DISPLAY");
@@ -89,9 +90,16 @@ void ReportNoDisplay(const std::map<std::string, std::string>& reasons, const st
   if (bWayland)
     std::fprintf(stderr, "Brimwick: cannot open the Wayland display \"%s\": %s\n", pszWayland,
                  reasonOf("wayland").c_str());
-  if (!bX && !bWayland)
+  if (bX || bWayland) return;
+  if (!pszX && !pszWayland) {
     std::fprintf(stderr,
                  "Brimwick: cannot open a display: none is set (DISPLAY and WAYLAND_DISPLAY are unset)\n");
+    return;
+  }
+  auto state = [](const char* pszValue) { return pszValue ? "empty" : "unset"; };
+  std::fprintf(stderr,
+               "Brimwick: cannot open a display: none is set (DISPLAY is %s, WAYLAND_DISPLAY is %s)\n",
+               state(pszX), state(pszWayland));
 }
 
 // The video subsystem on a display the user can see: SDL's drivers in its order of
@@ -282,6 +290,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
   ImGui::GetIO().IniFilename = nullptr;  // no settings file: "status.dat" is the only one
   ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;  // menus: arrows, Enter, Esc
   ImGui::StyleColorsLight();
+  ImGui::GetStyle().Colors[ImGuiCol_PopupBg].w = 1.0f;  // the menus hide the picture beneath
   ImGui_ImplSDL2_InitForSDLRenderer(h.pWindow);
   ImGui_ImplSDLRenderer_Init(h.pRenderer);
   h.bImGui = TRUE;
@@ -366,6 +375,19 @@ void CSdlHost::DrawWithoutInput() {
   ImGui::SetCurrentContext(h.pContext);
   h.pFrameRunning->OnIdleUpdateCmdUI();
   h.Frame(h.pFrameRunning, FALSE);
+}
+
+void CSdlHost::ReleaseHeldKeys() {
+  Impl& h = *m_p;
+  RAWINPUT raw;
+  while (h.hostKeys.TakeHeldRelease(&raw))
+    if (HWND hKeyboard = h.rawInput.Keyboard())
+      hKeyboard->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
+  if (!h.pContext) return;
+  ImGuiContext* pCurrent = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(h.pContext);
+  ImGui::GetIO().ClearInputKeys();
+  ImGui::SetCurrentContext(pCurrent);
 }
 
 void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD)>& onIdle) {

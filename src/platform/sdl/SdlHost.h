@@ -57,6 +57,10 @@ class CSdlHost {
   // the status bar as they stand (a modal dialog's loop calls it while the main window is
   // beneath). Leaves the main ImGui context current. Nothing before Run.
   void DrawWithoutInput();
+  // A modal window takes the keyboard: the keys the main window holds are released there
+  // (to the keyboard capture as raw records, and in the menus), since their releases will
+  // reach the modal window.
+  void ReleaseHeldKeys();
   // Writes what the window shows next as a BMP file.
   void RequestScreenshot(const char* pszPath);
   // Pictures presented so far.

@@ -364,10 +364,10 @@ TEST_F(DiskQuitRigTest, TheBoxesOfOneQuitShareOneWhile) {
 class DiskSlowSyncRigTest : public DiskWriteRigTest {
  protected:
   std::string Image() const { return Folder() + "/slow.dsk"; }
-  void WriteWithSlowSyncs() {
+  void WriteWithSlowSyncs(int nSyncMs = 30000) {
     InsertBlankImage("slow.dsk");
     if (HasFatalFailure()) return;
-    Query("slow-sync 30000");
+    Query("slow-sync " + std::to_string(nSyncMs));
     Query("poke 380 00");
     Query("poke 4000 " + Hex(WriteProgram(DataField(Sector()), false)));
     Query("jump 4000");
@@ -406,6 +406,24 @@ TEST_F(DiskSlowSyncRigTest, ClosingTheWindowWhileTheDisksAreWrittenEndsTheProgra
   ASSERT_NO_FATAL_FAILURE(ExpectTheWindowWhileTheDisksAreWritten());
   CloseWindow();
   ExpectEndedAtOnce();
+}
+
+// The X server killed while the window shows: the save made without the display waits for
+// the close's own sync (3.5 s, within the bound on that save) before the program ends.
+TEST_F(DiskSlowSyncRigTest, TheDisplayGoingAwayWhileTheDisksAreWrittenWaitsForTheirSync) {
+  ASSERT_NO_FATAL_FAILURE(WriteWithSlowSyncs(3500));
+  Command(ID_APP_EXIT);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheWindowWhileTheDisksAreWritten());
+  KillXServer();
+  EXPECT_EQ(WaitForExit(10s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+  const std::string errors = ProgramErrors();
+  EXPECT_NE(errors.find(" went away; saving and ending.\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("rig: a slow sync ended\n"), std::string::npos)
+      << "ended before the sync: " << errors;
+  const std::vector<uint8_t> file = ReadImage(Image());
+  const std::vector<uint8_t> sector = Sector();
+  ASSERT_EQ(file.size(), kImageBytes);
+  EXPECT_TRUE(std::equal(sector.begin(), sector.end(), file.begin())) << "the sector is not in the file";
 }
 
 // ---- The display going away ----------------------------------------------------------------

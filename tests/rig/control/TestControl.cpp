@@ -447,7 +447,10 @@ class CSlowSyncIo final : public IDiskFileIo {
   }
   int Sync(int fd) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(m_nDelayMs.load()));
-    return ::fsync(fd);
+    const int r = ::fsync(fd);
+    static const char kEnded[] = "rig: a slow sync ended\n";  // what the rig waits for
+    (void)!::write(STDERR_FILENO, kEnded, sizeof kEnded - 1);
+    return r;
   }
   std::atomic<long> m_nDelayMs{0};
 };

@@ -144,7 +144,9 @@ TEST_F(HardDiskRigTest, CtrlF9OkOpensTheTypedImageCancelKeepsTheUnitsARefusedIma
     ::chmod((Folder() + "/readonly.hdv").c_str(), 0444);
     refused.emplace_back("readonly.hdv", "Permission denied.");
   }
-  for (const auto& [image, reason] : refused) {
+  for (const auto& refusal : refused) {
+    const std::string& image = refusal.first;  // a name, not a binding: the lambdas below take it
+    const std::string& reason = refusal.second;
     SCOPED_TRACE(image);
     d = OpenDialog();
     // As the last Cancel or refusal left them: unit 1 holds its image, unit 2 none.

@@ -466,7 +466,7 @@ TEST_P(DisplayGoneAtRigTest, StoresTheStateWritesTheDiskAndEnds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(m.nDelayMs));
   }
   KillXServer(SIGKILL);
-  if (m.pszHold) Query("release");
+  if (m.pszHold) Request("release");  // the program may have met the loss already and ended
   ExpectStoredWrittenAndEnded();
 }
 

@@ -115,7 +115,7 @@ TEST_F(QuitRigTest, DisplayGoneWhileTheMainWindowsRendererIsMade) {
   StartNoWait({{"BRIMWICK_RIG_HOLD", "main-renderer"}});
   ASSERT_TRUE(WaitFor([&] { return Request("held") == "ok main-renderer"; }, 10s)) << ProgramErrors();
   KillXServer(SIGKILL);
-  Query("release");
+  Request("release");  // the program may have met the loss already and ended
   EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
   EXPECT_NE(ProgramErrors().find(" went away; saving and ending.\n"), std::string::npos) << ProgramErrors();
 }

@@ -86,15 +86,16 @@ BOOL CDiskSyncWaitDlg::CloseDisks(CSlots& slots, CWnd* pParent) {
     g_current = pClosing;
   }
   const CEndOnSignal endOnSignal;
-  std::thread closer;
+  // Detached: the end is awaited through pClosing, so that a process ended during the wait
+  // (a further quit, the display's loss) leaves no thread unjoined.
   try {
-    closer = std::thread([pClosing, &slots] {
+    std::thread([pClosing, &slots] {
       CDiskWriteReporter::CloseDisks(slots);
       std::lock_guard<std::mutex> lock(pClosing->mutex);
       pClosing->bDone = true;
       if (pClosing->hNotify) ::PostMessage(pClosing->hNotify, UM_DISKSCLOSED);
       pClosing->done.notify_all();
-    });
+    }).detach();
   } catch (const std::system_error&) {
     CDiskWriteReporter::CloseDisks(slots);  // no thread to be had: closed here, unseen
     return TRUE;
@@ -115,11 +116,11 @@ BOOL CDiskSyncWaitDlg::CloseDisks(CSlots& slots, CWnd* pParent) {
     std::lock_guard<std::mutex> lock(pClosing->mutex);
     pClosing->hNotify = nullptr;
     if (!pClosing->bDone && QuitRequestCount() != nRequests) {
-      closer.detach();  // the process ends while it waits for the disk
-      return FALSE;
+      return FALSE;  // the process ends while the thread waits for the disk
     }
   }
-  closer.join();
+  std::unique_lock<std::mutex> lock(pClosing->mutex);
+  pClosing->done.wait(lock, [&] { return pClosing->bDone; });
   return TRUE;
 }
 

@@ -58,14 +58,18 @@ int CDiskDrive::OpenImage(const char* pszPath) {
 
 int CDiskDrive::OpenImage(const char* pszPath, int& nError) { return Insert(pszPath, nError); }
 
-int CDiskDrive::CheckImage(const char* pszPath, int& nError) {
+// The kind test's descriptor: a regular file, opened without blocking; -1 with nError set.
+static int OpenForKindTest(const char* pszPath, int& nError) {
   nError = 0;
-  if (!pszPath) return OPEN_CANNOT_OPEN;
-  int fd = CDiskImage::OpenRegularFile(pszPath, O_RDONLY);
-  if (fd < 0) {
-    nError = errno;
-    return OPEN_CANNOT_OPEN;
-  }
+  if (!pszPath) return -1;
+  const int fd = CDiskImage::OpenRegularFile(pszPath, O_RDONLY);
+  if (fd < 0) nError = errno;
+  return fd;
+}
+
+int CDiskDrive::CheckImage(const char* pszPath, int& nError) {
+  const int fd = OpenForKindTest(pszPath, nError);
+  if (fd < 0) return OPEN_CANNOT_OPEN;
   struct stat st;
   int nResult = OPEN_CANNOT_OPEN;
   std::unique_ptr<CDiskImage> pImage(::fstat(fd, &st) == 0 ? NewImageFor(fd, pszPath, nResult) : nullptr);
@@ -82,14 +86,8 @@ int CDiskDrive::CheckImage(const char* pszPath, int& nError) {
 }
 
 int CDiskDrive::Insert(const char* pszPath, int& nError) {
-  nError = 0;
-  if (!pszPath) return OPEN_CANNOT_OPEN;
-  // The kind test's descriptor: a regular file, opened without blocking.
-  int fd = CDiskImage::OpenRegularFile(pszPath, O_RDONLY);
-  if (fd < 0) {
-    nError = errno;
-    return OPEN_CANNOT_OPEN;
-  }
+  const int fd = OpenForKindTest(pszPath, nError);
+  if (fd < 0) return OPEN_CANNOT_OPEN;
   struct stat st;
   // The peer is asked before this drive's lock is taken: no thread holds both locks.
   if (::fstat(fd, &st) != 0 || (m_pPeer && m_pPeer->HoldsFile(st.st_dev, st.st_ino))) {

@@ -38,6 +38,16 @@ class DiskWriteReportTest : public ShellTest {
     pDrive->GetImage()->SetNibble(50, 0xFF);
     pDrive->SetMotor(FALSE);
   }
+  // A nibble of the first data field of the track under the head changed: the track's bytes
+  // in the file change with it once it is written.
+  static void ChangeADataNibble(CDiskImage& image) {
+    image.GetNibble(0);
+    const BYTE* p = image.GetTrackBuffer();
+    int pos = 0;
+    while (!(p[pos] == 0xD5 && p[pos + 1] == 0xAA && p[pos + 2] == 0xAD)) ++pos;
+    pos += 50;
+    image.SetNibble(pos, p[pos] == 0x96 ? 0x97 : 0x96);
+  }
 
   CFaultyFileIo m_io;
 };
@@ -149,13 +159,7 @@ TEST_F(DiskWriteReportTest, QuitWritesAndSyncsTheDisks) {
   pDrive->SetFileIo(&m_io);
   ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
   pDrive->GetImage()->SeekTrack(5);
-  // A nibble of a data field changed: track 5's bytes in the file change with it.
-  pDrive->GetImage()->GetNibble(0);
-  const BYTE* p = pDrive->GetImage()->GetTrackBuffer();
-  int pos = 0;
-  while (!(p[pos] == 0xD5 && p[pos + 1] == 0xAA && p[pos + 2] == 0xAD)) ++pos;
-  pos += 50;
-  pDrive->GetImage()->SetNibble(pos, p[pos] == 0x96 ? 0x97 : 0x96);
+  ChangeADataNibble(*pDrive->GetImage());
 
   Frame().SendMessage(WM_CLOSE, 0, 0);
   EXPECT_GE(m_io.m_nSyncs.load(), 1);
@@ -179,12 +183,7 @@ TEST_F(DiskWriteReportTest, TheSaveWithoutTheDisplayStoresTheStateAndWritesAndSy
   pDrive->SetFileIo(&m_io);
   ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
   pDrive->GetImage()->SeekTrack(0);
-  pDrive->GetImage()->GetNibble(0);
-  const BYTE* p = pDrive->GetImage()->GetTrackBuffer();
-  int pos = 0;
-  while (!(p[pos] == 0xD5 && p[pos + 1] == 0xAA && p[pos + 2] == 0xAD)) ++pos;
-  pos += 50;
-  pDrive->GetImage()->SetNibble(pos, p[pos] == 0x96 ? 0x97 : 0x96);
+  ChangeADataNibble(*pDrive->GetImage());
   ASSERT_TRUE(ReadStatusFile().empty());
 
   RunDisplayLossSave();
@@ -253,14 +252,7 @@ TEST_F(DiskWriteReportTest, ASignalWhileTheCloseWaitsForASyncEndsTheProgramAtOnc
     if (!MakeFrame() || !Drive()) ::_exit(2);
     Drive()->SetFileIo(&io);
     if (Drive()->OpenImage(path.c_str()) != OPEN_OK) ::_exit(2);
-    // A nibble of a data field changed: written and synced at the close.
-    CDiskImage& image = *Drive()->GetImage();
-    image.GetNibble(0);
-    const BYTE* p = image.GetTrackBuffer();
-    int pos = 0;
-    while (!(p[pos] == 0xD5 && p[pos + 1] == 0xAA && p[pos + 2] == 0xAD)) ++pos;
-    pos += 50;
-    image.SetNibble(pos, p[pos] == 0x96 ? 0x97 : 0x96);
+    ChangeADataNibble(*Drive()->GetImage());  // written and synced at the close
     Frame().SendMessage(WM_CLOSE, 0, 0);
     ::_exit(3);
   }

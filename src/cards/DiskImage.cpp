@@ -118,7 +118,8 @@ void CDiskImage::Report(int nKind, int nError) {
     if (std::find(m_reported.begin(), m_reported.end(), nError) != m_reported.end()) return;
     m_reported.push_back(nError);
   }
-  g_pfnImageError.load()(m_strPath, nKind, nError);
+  // Named where the file is now: a renamed image is reported under its new name.
+  g_pfnImageError.load()(GetCurrentPath(), nKind, nError);
 }
 
 void CDiskImage::ForgetReported() {

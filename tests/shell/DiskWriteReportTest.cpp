@@ -148,6 +148,27 @@ TEST_F(DiskWriteReportTest, TheLastLossAtQuitIsShownNamingTheImage) {
   }
 }
 
+// An image renamed while it is inserted is named where it is now when its write fails.
+TEST_F(DiskWriteReportTest, AFailedWriteNamesARenamedImageByItsNewName) {
+  ASSERT_TRUE(MakeFrame());
+  const std::string path = TempPath("before.dsk");
+  const std::string moved = TempPath("after.dsk");
+  WriteFile(path, RandomSectorImage(4));
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&m_io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  ASSERT_EQ(std::rename(path.c_str(), moved.c_str()), 0);
+  m_io.m_nError = EIO;
+  WriteAndStop(pDrive);
+  Pump();
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Could not write to the disk image.\n" + moved + "\n" + std::strerror(EIO));
+  EXPECT_EQ(std::string(Frame().m_wndScreen.GetMessage()), "Disk write failed: after.dsk");
+  m_io.m_nError = 0;
+  m_pFrame.reset();
+}
+
 // Closing the program writes what the program wrote and syncs the image.
 TEST_F(DiskWriteReportTest, QuitWritesAndSyncsTheDisks) {
   ASSERT_TRUE(MakeFrame());

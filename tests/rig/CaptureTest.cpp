@@ -187,8 +187,14 @@ TEST_F(RigCaptureTest, ALetterHeldIntoOneOfTheProgramsWindowsStopsAsItOpens) {
       for (int col = 0; col < 40; ++col) n += (page.at(128 * (row % 8) + 40 * (row / 8) + col) & 0x7F) == 'M';
     return n;
   };
-  auto latched = [&] { return (std::stoul("0" + Query("latch"), nullptr, 16) & 0x80) != 0; };
-  auto cycles = [&] { return std::stoull("0" + Query("cycles")); };
+  auto latched = [&] {
+    const std::string latch = Query("latch");
+    return !latch.empty() && (std::stoul(latch, nullptr, 16) & 0x80) != 0;
+  };
+  auto cycles = [&] {
+    const std::string n = Query("cycles");
+    return n.empty() ? 0ULL : std::stoull(n);
+  };
   const struct {
     const char* key;
     unsigned tmpl;

@@ -450,6 +450,9 @@ struct GoneMoment {
   const char* pszHold = nullptr;
 };
 
+// Named in test listings by its name, not its bytes.
+void PrintTo(const GoneMoment& m, std::ostream* os) { *os << m.pszName; }
+
 class DisplayGoneAtRigTest : public DiskWriteRigTest, public ::testing::WithParamInterface<GoneMoment> {};
 
 TEST_P(DisplayGoneAtRigTest, StoresTheStateWritesTheDiskAndEnds) {

@@ -8,11 +8,13 @@
 // A write still in the spinning drive when a SIGTERM (a logout) comes, its image file
 // deleted meanwhile, is lost: the close says so on the screen, naming the image, and with
 // no one there to answer the boxes end by themselves, all within one while counted from the
-// signal, and the program exits. A second SIGTERM ends the boxes at once.
+// signal, and the program exits with a status that says so, naming the image. A second
+// SIGTERM ends the boxes at once.
 //
 // A write still in the spinning drive when the program quits and every sync takes 30 s: the
 // close shows a small window while it waits for the disk, and a second SIGTERM (or the main
-// window's close box) ends the program at once, the write already in the file.
+// window's close box) ends the program at once, the write already in the file, with a
+// status and a line that say the image's sync had not ended.
 //
 // A write still in the spinning drive when the X server goes away lands in the file: the
 // program stores its state, writes and syncs the disk, says what happened and ends by
@@ -260,6 +262,10 @@ class DiskQuitRigTest : public DiskWriteRigTest {
   static std::string WriteFailedText() {
     return std::string("Could not write to the disk image.\nlost.dsk\n") + std::strerror(ENOENT);
   }
+  // The line that names the image at the end.
+  static std::string NotSavedLine() {
+    return "Brimwick: not saved: disk image lost.dsk (its changes may not be on the disk).\n";
+  }
   static std::string LostText() {
     return std::string("Changes to the disk image could not be written and are lost.\nlost.dsk\n") +
            std::strerror(ENOENT);
@@ -322,9 +328,11 @@ TEST_F(DiskQuitRigTest, TheLostWriteIsShownAfterASignalAndTheProgramEndsByItself
   EXPECT_EQ(Xdotool({"getwindowname", std::to_string(xid)}), MessageBoxes().back().caption + "\n");
   // It waits for the user...
   EXPECT_EQ(WaitForExit(1s), INT_MIN) << "the box did not wait";
-  // ...for a while only, and the log has it.
-  EXPECT_EQ(WaitForExit(kGrace + 5s * BRIMWICK_RIG_SLOWDOWN), 0) << ProgramErrors();
+  // ...for a while only, and the log has it. The status says a disk image was not saved
+  // (the state was), and a line names it.
+  EXPECT_EQ(WaitForExit(kGrace + 5s * BRIMWICK_RIG_SLOWDOWN), 3) << ProgramErrors();
   EXPECT_NE(ProgramErrors().find("] " + LostText() + "\n"), std::string::npos) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find(NotSavedLine()), std::string::npos) << ProgramErrors();
 }
 
 // A second SIGTERM while the close shows its first box: that box ends, the others are only
@@ -334,8 +342,9 @@ TEST_F(DiskQuitRigTest, ASecondSignalEndsTheBoxesAtOnce) {
   ASSERT_NE(WaitForBox("", kGrace), 0u) << "no box on the screen: " << ProgramErrors();
   Signal(SIGTERM);
   // Well within one box's while, in every build.
-  EXPECT_EQ(WaitForExit(kGrace / 2), 0) << ProgramErrors();
+  EXPECT_EQ(WaitForExit(kGrace / 2), 3) << ProgramErrors();
   EXPECT_NE(ProgramErrors().find("] " + LostText() + "\n"), std::string::npos) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find(NotSavedLine()), std::string::npos) << ProgramErrors();
 }
 
 // The state's store fails as well (its temporary file's name is taken by a folder): three
@@ -348,7 +357,10 @@ TEST_F(DiskQuitRigTest, TheBoxesOfOneQuitShareOneWhile) {
       << "no box on the screen: " << ProgramErrors();
   EXPECT_EQ(WaitForExit(1s), INT_MIN) << "the box did not wait";
   // One while from the signal, with room for a slow host, well short of a while per box.
-  EXPECT_EQ(WaitForExit(kGrace + 5s * BRIMWICK_RIG_SLOWDOWN), 0) << ProgramErrors();
+  // Neither the state nor the disk image was saved: the status says both.
+  EXPECT_EQ(WaitForExit(kGrace + 5s * BRIMWICK_RIG_SLOWDOWN), 4) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find("Brimwick: not saved: the state ("), std::string::npos) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find(NotSavedLine()), std::string::npos) << ProgramErrors();
   std::vector<std::string> texts;
   for (const Box& b : MessageBoxes()) texts.push_back(b.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"Fail to store current state", WriteFailedText(), LostText()}));
@@ -379,9 +391,14 @@ class DiskSlowSyncRigTest : public DiskWriteRigTest {
     EXPECT_EQ(Xdotool({"getwindowname", std::to_string(d.xid)}), "Brimwick\n");
   }
   void ExpectEndedAtOnce() {
-    // Long before the sync could end.
-    EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 0) << ProgramErrors();
+    // Long before the sync could end: with the second quit's status, naming the image whose
+    // sync had not ended.
+    EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 5) << ProgramErrors();
     EXPECT_NE(ProgramErrors().find("quit while the disk images were being written"), std::string::npos)
+        << ProgramErrors();
+    EXPECT_NE(ProgramErrors().find(
+                  "Brimwick: not saved: disk image slow.dsk (its changes may not be on the disk).\n"),
+              std::string::npos)
         << ProgramErrors();
     const std::vector<uint8_t> file = ReadImage(Image());
     const std::vector<uint8_t> sector = Sector();

@@ -29,6 +29,8 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -500,3 +502,87 @@ INSTANTIATE_TEST_SUITE_P(
                       GoneMoment{"DiskDialogShown", "F9", IDD_CONFIG_DISK, 0, "dialog-show"},
                       GoneMoment{"ControlPanelDrawn", "F10", IDD_CONFIGURE, 0, "dialog-draw"}),
     [](const ::testing::TestParamInfo<GoneMoment>& info) { return info.param.pszName; });
+
+// ---- Quit signals at any moment ------------------------------------------------------------
+
+// SIGTERM (kill, a logout), SIGINT (Ctrl+C) and SIGHUP (the terminal closed) are each a quit,
+// whenever they come: with a sector written into the spinning drive (the track in the drive,
+// not in the file), with the control panel open, or a moment (0-600 ms, drawn anew each
+// run) after File > Exit, while the close stores and writes. Each ends with status 0, the
+// state stored and the sector in the file. A signal that lands in the close's short wait
+// for the disks' sync is a second quit: status 5, naming the image, the sector in the file
+// all the same (written before the wait).
+enum class SignalMoment { Writing, DialogOpen, AfterExit };
+
+struct SignalCase {
+  int nSignal;
+  SignalMoment moment;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << (c.nSignal == SIGTERM  ? "SIGTERM"
+          : c.nSignal == SIGINT ? "SIGINT"
+                                : "SIGHUP")
+      << "/"
+      << (c.moment == SignalMoment::Writing      ? "Writing"
+          : c.moment == SignalMoment::DialogOpen ? "DialogOpen"
+                                                 : "AfterExit");
+}
+
+class QuitSignalRigTest : public DiskWriteRigTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(QuitSignalRigTest, StoresTheStateWritesTheDiskAndEnds) {
+  ASSERT_NO_FATAL_FAILURE(WriteLeftInTheDrive());
+  const SignalCase& c = GetParam();
+  switch (c.moment) {
+    case SignalMoment::Writing:
+      break;
+    case SignalMoment::DialogOpen:
+      Focus();
+      Key("F10");
+      ASSERT_NE(WaitForDialog(IDD_CONFIGURE).xid, 0u);
+      break;
+    case SignalMoment::AfterExit: {
+      std::random_device random;
+      const int nDelayMs = std::uniform_int_distribution<int>(0, 600)(random);
+      std::printf("rig: the signal %d ms after File > Exit\n", nDelayMs);
+      Command(ID_APP_EXIT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(nDelayMs));
+      break;
+    }
+  }
+  Signal(c.nSignal);
+  const int nStatus = WaitForExit(15s * BRIMWICK_RIG_SLOWDOWN);
+  const std::string errors = ProgramErrors();
+  if (c.moment == SignalMoment::AfterExit && nStatus == 5) {
+    EXPECT_NE(errors.find("Brimwick: not saved: disk image gone.dsk"), std::string::npos) << errors;
+  } else {
+    EXPECT_EQ(nStatus, 0) << errors;
+    EXPECT_EQ(errors.find("not saved"), std::string::npos) << errors;
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(StatusFile(), ec);
+  EXPECT_TRUE(!ec && size > 131072u) << "status.dat not stored";
+  const std::vector<uint8_t> file = ReadImage(GoneImage());
+  ASSERT_EQ(file.size(), kImageBytes);
+  EXPECT_TRUE(std::equal(m_goneSector.begin(), m_goneSector.end(), file.begin()))
+      << "the sector is not in the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, QuitSignalRigTest,
+                         ::testing::Values(SignalCase{SIGTERM, SignalMoment::Writing},
+                                           SignalCase{SIGINT, SignalMoment::Writing},
+                                           SignalCase{SIGHUP, SignalMoment::Writing},
+                                           SignalCase{SIGTERM, SignalMoment::DialogOpen},
+                                           SignalCase{SIGINT, SignalMoment::DialogOpen},
+                                           SignalCase{SIGHUP, SignalMoment::DialogOpen},
+                                           SignalCase{SIGTERM, SignalMoment::AfterExit},
+                                           SignalCase{SIGINT, SignalMoment::AfterExit},
+                                           SignalCase{SIGHUP, SignalMoment::AfterExit}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                           std::ostringstream os;
+                           PrintTo(info.param, &os);
+                           std::string s = os.str();
+                           s.erase(std::remove(s.begin(), s.end(), '/'), s.end());
+                           return s;
+                         });

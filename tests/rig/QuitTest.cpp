@@ -139,6 +139,34 @@ TEST_F(QuitRigTest, DisplayGoneWhileTheMainWindowsRendererIsMade) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "kept as it is");
 }
 
+// A fault on a thread that does not talk to the X server (here the emulation thread) is a
+// crash, not the display's loss, even while the server has gone: the user-interface thread
+// is held drawing the control panel, the server killed, then the emulation thread faults.
+// The process ends by that signal (a core; under a sanitizer, its report) and stores nothing
+// over the last status.dat; no line says it saves.
+TEST_F(QuitRigTest, AFaultOnTheEmulationThreadIsACrashNotTheDisplaysLoss) {
+  Start();
+  PowerOnToBanner();
+  Query("hold dialog-draw");
+  Focus();
+  Key("F10", 10);
+  ASSERT_TRUE(WaitFor([&] { return Query("held") == "dialog-draw"; }, 10s)) << "not held";
+  KillXServer(SIGKILL);
+  ASSERT_TRUE(SignalThread("AppleThread", SIGSEGV));
+  const int nStatus = WaitForExit(10s * BRIMWICK_RIG_SLOWDOWN);
+  const std::string errors = ProgramErrors();
+  EXPECT_EQ(errors.find("saving"), std::string::npos) << errors;
+  EXPECT_FALSE(std::filesystem::exists(StatusFile()));
+#if BRIMWICK_RIG_SLOWDOWN > 1
+  // The sanitizer's handler reports the fault (and ends the process): that report is the
+  // expected end here, not a finding.
+  EXPECT_NE(errors.find("Sanitizer: SEGV"), std::string::npos) << "status " << nStatus << ": " << errors;
+  std::ofstream(Folder() + "/stderr.txt", std::ios::trunc);
+#else
+  EXPECT_EQ(nStatus, -SIGSEGV) << errors;
+#endif
+}
+
 // Both messages, each answered with Enter, then exit status 1; the file is left for the
 // user to remove.
 TEST_F(QuitRigTest, DamagedStatusFileGivesTheMessagesAndExitStatus1) {

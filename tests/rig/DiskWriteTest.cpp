@@ -445,6 +445,34 @@ TEST_F(DiskSlowSyncRigTest, TheDisplayGoingAwayWhileTheDisksAreWrittenWaitsForTh
   EXPECT_TRUE(std::equal(sector.begin(), sector.end(), file.begin())) << "the sector is not in the file";
 }
 
+// Every sync takes 8 s and the X server goes while a dialog is drawn: the save writes the
+// track into the file first, stores the state, and is still in the disk's sync when the
+// bound on it ends the process; the line says exactly that.
+TEST_F(DiskSlowSyncRigTest, TheDisplayGoingAwayWithASlowSyncSaysWhatWasSaved) {
+  ASSERT_NO_FATAL_FAILURE(WriteWithSlowSyncs(8000));
+  // Met inside a window-system call: the user-interface thread held drawing the control panel.
+  Query("hold dialog-draw");
+  Focus();
+  Key("F10", 10);
+  ASSERT_TRUE(WaitFor([&] { return Query("held") == "dialog-draw"; }, 10s)) << "not held";
+  KillXServer(SIGKILL);
+  Request("release");
+  EXPECT_EQ(WaitForExit(10s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+  const std::string errors = ProgramErrors();
+  EXPECT_NE(
+      errors.find("Brimwick: the save did not end in time: the disk images' tracks were written, the state "
+                  "was stored, the disk images' sync had not ended; ended without the rest.\n"),
+      std::string::npos)
+      << errors;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(StatusFile(), ec);
+  EXPECT_TRUE(!ec && size > 131072u) << "status.dat not stored";
+  const std::vector<uint8_t> file = ReadImage(Image());
+  const std::vector<uint8_t> sector = Sector();
+  ASSERT_EQ(file.size(), kImageBytes);
+  EXPECT_TRUE(std::equal(sector.begin(), sector.end(), file.begin())) << "the sector is not in the file";
+}
+
 // ---- The display going away ----------------------------------------------------------------
 
 // A sector written into the spinning drive of a running machine (not yet in the file), then

@@ -95,6 +95,13 @@ void CCustomThread::SetRunning(BOOL bRun, BOOL bWait) {
   m_thread.Join();
 }
 
+void CCustomThread::JoinEnded() {
+  if (m_thread.IsCurrent()) return;
+  WaitWhile(State::Stopping);
+  CLockMgr<CCSWrapper> lock(m_csState);
+  if (m_state == State::Idle) m_thread.Join();
+}
+
 void CCustomThread::SetPriority(int nPriority) {
   CLockMgr<CCSWrapper> lock(m_csState);
   m_nPriority = nPriority;

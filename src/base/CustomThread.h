@@ -28,6 +28,9 @@ class CCustomThread {
   BOOL IsRunning();
   // Starts (bRun) or stops the thread; bWait waits until it runs, or until it has ended.
   void SetRunning(BOOL bRun, BOOL bWait);
+  // A thread that ended by itself (or is ending) is joined, waiting for its end; one started
+  // anew since, or running, is left alone. Not from the thread itself.
+  void JoinEnded();
   void SetPriority(int nPriority);
   void WakeUp();
   BOOL IsPaused() const { return m_bPaused.load(); }

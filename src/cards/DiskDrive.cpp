@@ -165,6 +165,11 @@ BOOL CDiskDrive::Flush(BOOL bSync) {
   return m_pImage ? m_pImage->Flush(bSync) : TRUE;
 }
 
+BOOL CDiskDrive::WriteOut() {
+  CLock lock(m_lock);
+  return m_pImage ? m_pImage->Flush(FALSE) : TRUE;
+}
+
 void CDiskDrive::Eject() {
   CDiskImage* pOut;
   {

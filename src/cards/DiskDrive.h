@@ -85,6 +85,10 @@ class CDiskDrive : public CObject {
   // Writes the changed tracks to the file, with bSync also asking for its sync (not
   // awaited); TRUE when all is written (or nothing is inserted).
   BOOL Flush(BOOL bSync);
+  // Writes every changed track of the inserted image into its file and waits until it is
+  // written (no sync is awaited); TRUE when nothing is held after a failure (or nothing is
+  // inserted).
+  BOOL WriteOut();
   // TRUE when the inserted image is the file nDev / nIno.
   BOOL HoldsFile(dev_t nDev, ino_t nIno);
   // TRUE when the inserted image is the file pszPath names (under any name).

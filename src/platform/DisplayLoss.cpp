@@ -1,5 +1,6 @@
 #include "platform/DisplayLoss.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -8,6 +9,9 @@ namespace {
 std::mutex g_mutex;
 DISPLAYLOSSPROC g_pfnSave = nullptr;
 void* g_pContext = nullptr;
+std::atomic<int> g_nState{LOSS_NOTHING_YET};
+std::atomic<unsigned> g_nSteps{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free);
 
 }  // namespace
 
@@ -15,9 +19,19 @@ void SetDisplayLossSave(DISPLAYLOSSPROC pfn, void* pContext) {
   std::lock_guard lock(g_mutex);
   g_pfnSave = pfn;
   g_pContext = pContext;
+  if (pfn)
+    g_nState = LOSS_SAVE_SET;
+  else if (g_nState == LOSS_SAVE_SET)
+    g_nState = LOSS_CLOSE_ENDED;
 }
 
 void RunDisplayLossSave() {
   std::lock_guard lock(g_mutex);
   if (g_pfnSave) g_pfnSave(g_pContext);
 }
+
+DisplayLossState GetDisplayLossState() { return static_cast<DisplayLossState>(g_nState.load()); }
+
+void NoteDisplayLossStep(DisplayLossStep step) { g_nSteps.fetch_or(step); }
+
+unsigned DisplayLossSteps() { return g_nSteps.load(); }

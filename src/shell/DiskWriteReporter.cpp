@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cards/DiskDrive.h"
 #include "cards/DiskImage.h"
 #include "cards/DiskInterface.h"
 #include "core/Slots.h"
@@ -15,6 +16,10 @@ namespace {
 // Guards the installed reporter and its queue: the images report from any thread.
 std::mutex g_reportMutex;
 CDiskWriteReporter* g_pReporter = nullptr;
+// The image a CloseDisks with a progress closes now, and that progress (guarded by
+// g_reportMutex): a loss reported meanwhile is that image's.
+const void* g_pClosingDrive = nullptr;
+CDiskWriteReporter::CloseProgress* g_pClosingProgress = nullptr;
 
 const char* FileName(const std::string& strPath) {
   const std::size_t n = strPath.rfind('/');
@@ -51,6 +56,11 @@ void CDiskWriteReporter::Uninstall() {
 
 void CDiskWriteReporter::OnImageError(const char* pszPath, int nKind, int nError) {
   std::lock_guard<std::mutex> lock(g_reportMutex);
+  if (nKind == IMAGE_CHANGES_LOST && g_pClosingProgress) {
+    std::lock_guard<std::mutex> progressLock(g_pClosingProgress->m_mutex);
+    for (CloseProgress::Item& item : g_pClosingProgress->m_items)
+      if (item.pDrive == g_pClosingDrive) item.bLost = true;
+  }
   CDiskWriteReporter* p = g_pReporter;
   if (!p) return;
   const bool bFirst = p->m_reports.empty();
@@ -77,12 +87,62 @@ void CDiskWriteReporter::ShowReports() {
   }
 }
 
-void CDiskWriteReporter::CloseDisks(CSlots& slots) {
+namespace {
+
+// Calls f(drive) for both drives of every Disk II card in the slots.
+template <typename F>
+void ForEachDrive(CSlots& slots, F f) {
   for (int i = 0; i < CSlots::NUM_SLOTS; ++i) {
     CCard* pCard = slots.GetCard(i);
     if (!pCard || pCard->GetType() != CARD_DISK2) continue;
     auto* pDisk = static_cast<CDiskInterface*>(pCard);
-    pDisk->GetDrive(0)->Eject();
-    pDisk->GetDrive(1)->Eject();
+    f(*pDisk->GetDrive(0));
+    f(*pDisk->GetDrive(1));
   }
+}
+
+}  // namespace
+
+std::vector<std::string> CDiskWriteReporter::CloseProgress::NotSaved() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<std::string> paths;
+  for (const Item& item : m_items)
+    if (!item.bEnded || item.bLost) paths.push_back(item.strPath);
+  return paths;
+}
+
+void CDiskWriteReporter::ListDisks(CSlots& slots, CloseProgress& progress) {
+  std::vector<CloseProgress::Item> items;
+  ForEachDrive(slots, [&](CDiskDrive& drive) {
+    const CString strPath = drive.GetFileName();
+    if (!strPath.IsEmpty()) items.push_back({&drive, strPath.GetString()});
+  });
+  std::lock_guard<std::mutex> lock(progress.m_mutex);
+  progress.m_items = std::move(items);
+}
+
+void CDiskWriteReporter::CloseDisks(CSlots& slots, CloseProgress* pProgress) {
+  ForEachDrive(slots, [&](CDiskDrive& drive) {
+    if (pProgress) {
+      std::lock_guard<std::mutex> lock(g_reportMutex);
+      g_pClosingProgress = pProgress;
+      g_pClosingDrive = &drive;
+    }
+    drive.Eject();
+    if (!pProgress) return;
+    std::lock_guard<std::mutex> lock(g_reportMutex);
+    g_pClosingProgress = nullptr;
+    g_pClosingDrive = nullptr;
+    std::lock_guard<std::mutex> progressLock(pProgress->m_mutex);
+    for (CloseProgress::Item& item : pProgress->m_items)
+      if (item.pDrive == &drive) item.bEnded = true;
+  });
+}
+
+std::vector<std::string> CDiskWriteReporter::WriteOutDisks(CSlots& slots) {
+  std::vector<std::string> held;
+  ForEachDrive(slots, [&](CDiskDrive& drive) {
+    if (!drive.WriteOut()) held.push_back(drive.GetFileName().GetString());
+  });
+  return held;
 }

@@ -36,11 +36,35 @@ class CDiskWriteReporter {
   void Uninstall();
   // User-interface thread: shows every queued report.
   void ShowReports();
+  // The disks a close deals with and how each fared: filled by ListDisks, updated by the
+  // thread that closes them, read by a thread that may stop waiting for it.
+  class CloseProgress {
+   public:
+    // Every image whose close has not ended, or that was closed with changes that could
+    // not be written and synced: its data may not be on the medium.
+    std::vector<std::string> NotSaved() const;
+
+   private:
+    friend class CDiskWriteReporter;
+    struct Item {
+      const void* pDrive;
+      std::string strPath;
+      bool bEnded = false;
+      bool bLost = false;
+    };
+    mutable std::mutex m_mutex;
+    std::vector<Item> m_items;
+  };
+  // The images inserted in the drives of every Disk II card, for a close to come.
+  static void ListDisks(CSlots& slots, CloseProgress& progress);
   // Writes, syncs (waiting for it) and ejects the disks of every Disk II card in the slots
   // (the machine stopped or parked); failures are queued as reports, and so is every change
   // that still cannot be written and synced, as lost, even when its cause was reported
-  // before.
-  static void CloseDisks(CSlots& slots);
+  // before. With pProgress (from ListDisks), each image's end and loss are noted there.
+  static void CloseDisks(CSlots& slots, CloseProgress* pProgress = nullptr);
+  // Writes every changed track of every Disk II drive into its file, waiting for the writes
+  // (not for a sync); the paths of the images with tracks that could not be written.
+  static std::vector<std::string> WriteOutDisks(CSlots& slots);
 
  private:
   struct Report {

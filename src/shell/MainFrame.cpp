@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "platform/DisplayLoss.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/ProcessEnd.h"
 #include "platform/Resources.h"
 #include "platform/SoundDevice.h"
 #include "platform/WinApp.h"
@@ -198,7 +200,9 @@ int CMainFrame::OnCreate() {
     m_bLoadFailed = TRUE;
     return -1;
   }
-  // From here a display that goes away leaves the state and the disks stored.
+  // From here a close stores the state, and a display that goes away leaves the state and
+  // the disks stored.
+  m_bStateLoaded = TRUE;
   SetDisplayLossSave(&CMainFrame::SaveWithoutDisplay, this);
   // Saved images that did not open are named once the window is there.
   m_strImageLoadReport = CImageLoadReport::Text(pMachine->m_slots);
@@ -214,8 +218,10 @@ int CMainFrame::OnCreate() {
 void CMainFrame::OnClose() {
   // The host may ask twice (window close, then quit): only the first close stores.
   if (!IsWindow()) return;
-  StoreStatus();
-  m_bStatusStored = true;
+  // Before the state is loaded there is nothing to store: "status.dat" stays as it was.
+  const BOOL bStored = m_bStateLoaded && StoreStatus();
+  m_bStatusStored = bStored;
+  m_bStoreTried = true;
   if (g_pAppleClock) g_pAppleClock->PowerOff();
   // The capture threads end before the window and the host's input registration go.
   g_DIMouse.SetRunning(FALSE, TRUE);
@@ -223,32 +229,80 @@ void CMainFrame::OnClose() {
   // The disks' written tracks are in their files (the power-off wrote them): close them,
   // which retries what could not be written, and tell the user what is lost while the
   // window is still there. (After a quit request the boxes do not wait for anyone.) A long
-  // wait shows a small window, and a further quit request during it ends the program now.
-  if (g_pAppleClock && !CDiskSyncWaitDlg::CloseDisks(g_pAppleClock->m_slots, this)) {
+  // wait shows a small window, and a further quit request during it ends the program now,
+  // naming the images whose close had not ended.
+  std::vector<std::string> disksNotSaved;
+  if (g_pAppleClock && !CDiskSyncWaitDlg::CloseDisks(g_pAppleClock->m_slots, this, disksNotSaved)) {
     m_diskWriteReporter.Uninstall();  // what was not shown goes to stderr
-    std::fflush(nullptr);
-    CDiskSyncWaitDlg::EndNow();
+    std::fprintf(stderr, "Brimwick: quit while the disk images were being written; ended without waiting.\n");
+    ReportNotSaved(bStored, disksNotSaved);
+    EndProcessNow(EXIT_SECOND_QUIT);
   }
-  SetDisplayLossSave(nullptr, nullptr);  // all is written
+  SetDisplayLossSave(nullptr, nullptr);  // the close has ended
   m_diskWriteReporter.ShowReports();
+  ReportNotSaved(bStored, disksNotSaved);
+  const int nStatus = ExitStatusFor(bStored, disksNotSaved);
   ShowWindow(SW_HIDE);
   DestroyWindow();
-  if (AfxGetApp() && AfxGetApp()->m_pMainWnd == this) PostQuitMessage(0);
+  if (CWinApp* pApp = AfxGetApp(); pApp && pApp->m_pMainWnd == this) {
+    pApp->m_nExitCode = nStatus;
+    PostQuitMessage(nStatus);
+  }
+}
+
+int CMainFrame::ExitStatusFor(BOOL bStateStored, const std::vector<std::string>& disksNotSaved) {
+  if (!disksNotSaved.empty()) return bStateStored ? EXIT_DISKS_NOT_SAVED : EXIT_NOTHING_SAVED;
+  return bStateStored ? EXIT_ALL_SAVED : EXIT_STATE_NOT_STORED;
+}
+
+void CMainFrame::ReportNotSaved(BOOL bStateStored, const std::vector<std::string>& disksNotSaved) {
+  if (!bStateStored)
+    std::fprintf(stderr, "Brimwick: not saved: the state (%s %s).\n", GetStatusFilePath().GetString(),
+                 m_bStateLoaded ? "is the last one stored" : "is left as it was");
+  for (const std::string& strPath : disksNotSaved)
+    std::fprintf(stderr, "Brimwick: not saved: disk image %s (its changes may not be on the disk).\n",
+                 strPath.c_str());
+  std::fflush(stderr);
 }
 
 // The user-interface thread may be stopped inside the window system holding the screen lock
 // (recursive: taken again here when this runs on it); nothing here waits for the render
 // thread or shows a window. The machine is parked, not powered off: its thread's end would
-// wait for the render thread.
+// wait for the render thread. The disks' tracks go first, into the files (the system's
+// cache), then the state, then the syncs, which may take long on a slow medium.
 void CMainFrame::SaveWithoutDisplay(void* pFrame) {
   auto* p = static_cast<CMainFrame*>(pFrame);
-  if (!p->m_bStatusStored) p->StoreStatus();
-  if (CAppleClock* pMachine = g_pAppleClock) {
+  CAppleClock* pMachine = g_pAppleClock;
+  std::vector<std::string> disksNotSaved;
+  if (pMachine) {
     if (pMachine->IsRunning()) pMachine->Suspend(TRUE);
-    CDiskSyncWaitDlg::WaitForClosing();  // the close's own, when the loss met its window
-    CDiskWriteReporter::CloseDisks(pMachine->m_slots);
+    disksNotSaved = CDiskWriteReporter::WriteOutDisks(pMachine->m_slots);
+    if (disksNotSaved.empty()) NoteDisplayLossStep(LOSS_DISKS_WRITTEN);
+  }
+  const bool bStored = p->m_bStoreTried ? p->m_bStatusStored.load() : p->m_bStateLoaded && p->StoreStatus();
+  if (bStored) NoteDisplayLossStep(LOSS_STATE_STORED);
+  BOOL bSynced = TRUE;
+  if (pMachine) {
+    // The close's own, when the loss met its window; then what it left.
+    std::vector<std::string> closed;
+    CDiskSyncWaitDlg::WaitForClosing(closed);
+    CDiskWriteReporter::CloseProgress progress;
+    CDiskWriteReporter::ListDisks(pMachine->m_slots, progress);
+    CDiskWriteReporter::CloseDisks(pMachine->m_slots, &progress);
+    for (std::string& strPath : progress.NotSaved()) closed.push_back(std::move(strPath));
+    bSynced = closed.empty() && disksNotSaved.empty();
+    for (std::string& strPath : closed)
+      if (std::find(disksNotSaved.begin(), disksNotSaved.end(), strPath) == disksNotSaved.end())
+        disksNotSaved.push_back(std::move(strPath));
+    if (bSynced) NoteDisplayLossStep(LOSS_DISKS_SYNCED);
   }
   p->m_diskWriteReporter.Uninstall();
+  std::fprintf(stderr, "Brimwick: saved without the display: %s, %s, %s.\n",
+               (DisplayLossSteps() & LOSS_DISKS_WRITTEN) ? "the disk images' tracks written"
+                                                         : "the disk images' tracks not all written",
+               bStored ? "the state stored" : "the state not stored",
+               bSynced ? "the disk images synced" : "the disk images not all synced");
+  p->ReportNotSaved(bStored, disksNotSaved);
 }
 
 // ---- Commands ---------------------------------------------------------------------------
@@ -494,6 +548,10 @@ LRESULT CMainFrame::OnInputCapture(WPARAM bStarted, LPARAM pSender) {
     return 0;
   }
   g_DIMouse.SetRunning(FALSE, FALSE);
+  // A capture thread that ended (left Ctrl + left Alt, or stopped here) is joined now: the
+  // process may end at any moment without the usual way out (the display's loss), and a
+  // thread left unjoined then is a leak.
+  if (pSender == reinterpret_cast<LPARAM>(&g_DIKeyboard)) g_DIKeyboard.JoinEnded();
   if (pSender == 0) {
     if (m_bHasFocus && m_bCaptureOnFocusLoss == TRUE && g_DIKeyboard.IsRunning()) {
       // The focus came back before this loss was handled: the capture goes on, never
@@ -505,6 +563,7 @@ LRESULT CMainFrame::OnInputCapture(WPARAM bStarted, LPARAM pSender) {
       if (m_bHasFocus && m_bCaptureOnFocusLoss == TRUE) g_DIKeyboard.SetRunning(TRUE, FALSE);
     }
   }
+  g_DIMouse.JoinEnded();
   if (m_bFullScreen == TRUE) {
     m_bFullScreen = FALSE;
     m_wndScreen.SetFullScreen(FALSE);

@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Desktop.h"
 #include "platform/FrameWnd.h"
@@ -40,6 +42,19 @@ class CMainFrame : public CFrameWnd {
   static constexpr LONG PICTURE_WIDTH = 576;
   static constexpr LONG PICTURE_HEIGHT = 392;
   static constexpr int TOOLBAR_HEIGHT = 32;
+
+  // The program's exit status: 0 only when everything was saved (the README lists them).
+  enum ExitStatus : int {
+    EXIT_ALL_SAVED = 0,
+    EXIT_DISPLAY_LOST = 1,      // the display went away (the lines say what was saved); also an
+                                // unreadable "status.dat" at the start
+    EXIT_STATE_NOT_STORED = 2,  // "status.dat" not stored (the one before is kept)
+    EXIT_DISKS_NOT_SAVED = 3,   // a disk image's data may not be on the medium (named on stderr)
+    EXIT_NOTHING_SAVED = 4,     // both
+    EXIT_SECOND_QUIT = 5,       // a further quit ended the wait for the disks (named on stderr)
+  };
+  // The status for a close that stored the state or not and left these images unsaved.
+  static int ExitStatusFor(BOOL bStateStored, const std::vector<std::string>& disksNotSaved);
 
   CMainFrame();
   ~CMainFrame() override;
@@ -132,10 +147,16 @@ class CMainFrame : public CFrameWnd {
  private:
   void WriteStatus(CArchive& ar);
   void ReadStatus(CArchive& ar);
-  // The display gone inside a window-system call (any thread, the window untouched): the
-  // state stored unless the close already did, the machine parked, the disks written,
-  // synced and closed, the reports left written to the standard error stream.
+  // The display gone inside a window-system call (the user-interface thread, the window
+  // untouched): the machine parked, the disks' tracks written into their files, the state
+  // stored unless the close already tried, the disks synced and closed, each step noted for
+  // the watchdog's line, what was saved and what was not said on the standard error stream
+  // with the reports left.
   static void SaveWithoutDisplay(void* pFrame);
+  // Lines on the standard error stream for what the end leaves unsaved.
+  void ReportNotSaved(BOOL bStateStored, const std::vector<std::string>& disksNotSaved);
   BOOL m_bLoadFailed = FALSE;
-  std::atomic<bool> m_bStatusStored{false};  // by the close
+  BOOL m_bStateLoaded = FALSE;               // "status.dat" read (or absent): from then on a close stores
+  std::atomic<bool> m_bStoreTried{false};    // by the close
+  std::atomic<bool> m_bStatusStored{false};  // by the close, with success
 };

@@ -227,3 +227,32 @@ TEST_F(RigCaptureTest, ALetterHeldIntoOneOfTheProgramsWindowsStopsAsItOpens) {
     EXPECT_EQ(echoed(), atOpening);
   }
 }
+
+// The keyboard released (its capture thread ended), plain or after a switch to 2x, then the
+// X server goes away: the program saves and ends with status 1, the ended thread joined
+// before (under ThreadSanitizer, no "thread leak" report: the fixture fails on any report).
+class RigCaptureGoneTest : public RigCaptureTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RigCaptureGoneTest, TheDisplayGoingAwayAfterTheKeyboardWasReleasedEndsCleanly) {
+  Start();
+  PowerOnToBanner();
+  Focus();
+  ASSERT_TRUE(WaitForCapture("1 0"));
+  if (GetParam()) {
+    Command(ID_SETTING_2XSCREENMODE);
+    ASSERT_TRUE(WaitFor([&] { return Window().b2x; }, 10s));
+    Focus();
+    ASSERT_TRUE(WaitForCapture("1 0"));
+  }
+  LeftCtrlLeftAlt();
+  ASSERT_TRUE(WaitForCapture("0 0"));
+  WaitPasses(5, "after the capture ended");
+  KillXServer();
+  EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+  EXPECT_EQ(ProgramErrors().find("thread leak"), std::string::npos) << ProgramErrors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, RigCaptureGoneTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "After2x" : "Plain";
+                         });

@@ -8,11 +8,13 @@
 // A write still in the spinning drive when a SIGTERM (a logout) comes, its image file
 // deleted meanwhile, is lost: the close says so on the screen, naming the image, and with
 // no one there to answer the boxes end by themselves, all within one while counted from the
-// signal, and the program exits. A second SIGTERM ends the boxes at once.
+// signal, and the program exits with a status that says so, naming the image. A second
+// SIGTERM ends the boxes at once.
 //
 // A write still in the spinning drive when the program quits and every sync takes 30 s: the
 // close shows a small window while it waits for the disk, and a second SIGTERM (or the main
-// window's close box) ends the program at once, the write already in the file.
+// window's close box) ends the program at once, the write already in the file, with a
+// status and a line that say the image's sync had not ended.
 //
 // A write still in the spinning drive when the X server goes away lands in the file: the
 // program stores its state, writes and syncs the disk, says what happened and ends by
@@ -27,6 +29,8 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -260,6 +264,10 @@ class DiskQuitRigTest : public DiskWriteRigTest {
   static std::string WriteFailedText() {
     return std::string("Could not write to the disk image.\nlost.dsk\n") + std::strerror(ENOENT);
   }
+  // The line that names the image at the end.
+  static std::string NotSavedLine() {
+    return "Brimwick: not saved: disk image lost.dsk (its changes may not be on the disk).\n";
+  }
   static std::string LostText() {
     return std::string("Changes to the disk image could not be written and are lost.\nlost.dsk\n") +
            std::strerror(ENOENT);
@@ -322,9 +330,11 @@ TEST_F(DiskQuitRigTest, TheLostWriteIsShownAfterASignalAndTheProgramEndsByItself
   EXPECT_EQ(Xdotool({"getwindowname", std::to_string(xid)}), MessageBoxes().back().caption + "\n");
   // It waits for the user...
   EXPECT_EQ(WaitForExit(1s), INT_MIN) << "the box did not wait";
-  // ...for a while only, and the log has it.
-  EXPECT_EQ(WaitForExit(kGrace + 5s * BRIMWICK_RIG_SLOWDOWN), 0) << ProgramErrors();
+  // ...for a while only, and the log has it. The status says a disk image was not saved
+  // (the state was), and a line names it.
+  EXPECT_EQ(WaitForExit(kGrace + 5s * BRIMWICK_RIG_SLOWDOWN), 3) << ProgramErrors();
   EXPECT_NE(ProgramErrors().find("] " + LostText() + "\n"), std::string::npos) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find(NotSavedLine()), std::string::npos) << ProgramErrors();
 }
 
 // A second SIGTERM while the close shows its first box: that box ends, the others are only
@@ -334,8 +344,9 @@ TEST_F(DiskQuitRigTest, ASecondSignalEndsTheBoxesAtOnce) {
   ASSERT_NE(WaitForBox("", kGrace), 0u) << "no box on the screen: " << ProgramErrors();
   Signal(SIGTERM);
   // Well within one box's while, in every build.
-  EXPECT_EQ(WaitForExit(kGrace / 2), 0) << ProgramErrors();
+  EXPECT_EQ(WaitForExit(kGrace / 2), 3) << ProgramErrors();
   EXPECT_NE(ProgramErrors().find("] " + LostText() + "\n"), std::string::npos) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find(NotSavedLine()), std::string::npos) << ProgramErrors();
 }
 
 // The state's store fails as well (its temporary file's name is taken by a folder): three
@@ -348,7 +359,10 @@ TEST_F(DiskQuitRigTest, TheBoxesOfOneQuitShareOneWhile) {
       << "no box on the screen: " << ProgramErrors();
   EXPECT_EQ(WaitForExit(1s), INT_MIN) << "the box did not wait";
   // One while from the signal, with room for a slow host, well short of a while per box.
-  EXPECT_EQ(WaitForExit(kGrace + 5s * BRIMWICK_RIG_SLOWDOWN), 0) << ProgramErrors();
+  // Neither the state nor the disk image was saved: the status says both.
+  EXPECT_EQ(WaitForExit(kGrace + 5s * BRIMWICK_RIG_SLOWDOWN), 4) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find("Brimwick: not saved: the state ("), std::string::npos) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find(NotSavedLine()), std::string::npos) << ProgramErrors();
   std::vector<std::string> texts;
   for (const Box& b : MessageBoxes()) texts.push_back(b.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"Fail to store current state", WriteFailedText(), LostText()}));
@@ -379,9 +393,14 @@ class DiskSlowSyncRigTest : public DiskWriteRigTest {
     EXPECT_EQ(Xdotool({"getwindowname", std::to_string(d.xid)}), "Brimwick\n");
   }
   void ExpectEndedAtOnce() {
-    // Long before the sync could end.
-    EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 0) << ProgramErrors();
+    // Long before the sync could end: with the second quit's status, naming the image whose
+    // sync had not ended.
+    EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 5) << ProgramErrors();
     EXPECT_NE(ProgramErrors().find("quit while the disk images were being written"), std::string::npos)
+        << ProgramErrors();
+    EXPECT_NE(ProgramErrors().find(
+                  "Brimwick: not saved: disk image slow.dsk (its changes may not be on the disk).\n"),
+              std::string::npos)
         << ProgramErrors();
     const std::vector<uint8_t> file = ReadImage(Image());
     const std::vector<uint8_t> sector = Sector();
@@ -420,6 +439,34 @@ TEST_F(DiskSlowSyncRigTest, TheDisplayGoingAwayWhileTheDisksAreWrittenWaitsForTh
   EXPECT_NE(errors.find(" went away; saving and ending.\n"), std::string::npos) << errors;
   EXPECT_NE(errors.find("rig: a slow sync ended\n"), std::string::npos)
       << "ended before the sync: " << errors;
+  const std::vector<uint8_t> file = ReadImage(Image());
+  const std::vector<uint8_t> sector = Sector();
+  ASSERT_EQ(file.size(), kImageBytes);
+  EXPECT_TRUE(std::equal(sector.begin(), sector.end(), file.begin())) << "the sector is not in the file";
+}
+
+// Every sync takes 8 s and the X server goes while a dialog is drawn: the save writes the
+// track into the file first, stores the state, and is still in the disk's sync when the
+// bound on it ends the process; the line says exactly that.
+TEST_F(DiskSlowSyncRigTest, TheDisplayGoingAwayWithASlowSyncSaysWhatWasSaved) {
+  ASSERT_NO_FATAL_FAILURE(WriteWithSlowSyncs(8000));
+  // Met inside a window-system call: the user-interface thread held drawing the control panel.
+  Query("hold dialog-draw");
+  Focus();
+  Key("F10", 10);
+  ASSERT_TRUE(WaitFor([&] { return Query("held") == "dialog-draw"; }, 10s)) << "not held";
+  KillXServer(SIGKILL);
+  Request("release");
+  EXPECT_EQ(WaitForExit(10s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+  const std::string errors = ProgramErrors();
+  EXPECT_NE(
+      errors.find("Brimwick: the save did not end in time: the disk images' tracks were written, the state "
+                  "was stored, the disk images' sync had not ended; ended without the rest.\n"),
+      std::string::npos)
+      << errors;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(StatusFile(), ec);
+  EXPECT_TRUE(!ec && size > 131072u) << "status.dat not stored";
   const std::vector<uint8_t> file = ReadImage(Image());
   const std::vector<uint8_t> sector = Sector();
   ASSERT_EQ(file.size(), kImageBytes);
@@ -483,3 +530,87 @@ INSTANTIATE_TEST_SUITE_P(
                       GoneMoment{"DiskDialogShown", "F9", IDD_CONFIG_DISK, 0, "dialog-show"},
                       GoneMoment{"ControlPanelDrawn", "F10", IDD_CONFIGURE, 0, "dialog-draw"}),
     [](const ::testing::TestParamInfo<GoneMoment>& info) { return info.param.pszName; });
+
+// ---- Quit signals at any moment ------------------------------------------------------------
+
+// SIGTERM (kill, a logout), SIGINT (Ctrl+C) and SIGHUP (the terminal closed) are each a quit,
+// whenever they come: with a sector written into the spinning drive (the track in the drive,
+// not in the file), with the control panel open, or a moment (0-600 ms, drawn anew each
+// run) after File > Exit, while the close stores and writes. Each ends with status 0, the
+// state stored and the sector in the file. A signal that lands in the close's short wait
+// for the disks' sync is a second quit: status 5, naming the image, the sector in the file
+// all the same (written before the wait).
+enum class SignalMoment { Writing, DialogOpen, AfterExit };
+
+struct SignalCase {
+  int nSignal;
+  SignalMoment moment;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << (c.nSignal == SIGTERM  ? "SIGTERM"
+          : c.nSignal == SIGINT ? "SIGINT"
+                                : "SIGHUP")
+      << "/"
+      << (c.moment == SignalMoment::Writing      ? "Writing"
+          : c.moment == SignalMoment::DialogOpen ? "DialogOpen"
+                                                 : "AfterExit");
+}
+
+class QuitSignalRigTest : public DiskWriteRigTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(QuitSignalRigTest, StoresTheStateWritesTheDiskAndEnds) {
+  ASSERT_NO_FATAL_FAILURE(WriteLeftInTheDrive());
+  const SignalCase& c = GetParam();
+  switch (c.moment) {
+    case SignalMoment::Writing:
+      break;
+    case SignalMoment::DialogOpen:
+      Focus();
+      Key("F10");
+      ASSERT_NE(WaitForDialog(IDD_CONFIGURE).xid, 0u);
+      break;
+    case SignalMoment::AfterExit: {
+      std::random_device random;
+      const int nDelayMs = std::uniform_int_distribution<int>(0, 600)(random);
+      std::printf("rig: the signal %d ms after File > Exit\n", nDelayMs);
+      Command(ID_APP_EXIT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(nDelayMs));
+      break;
+    }
+  }
+  Signal(c.nSignal);
+  const int nStatus = WaitForExit(15s * BRIMWICK_RIG_SLOWDOWN);
+  const std::string errors = ProgramErrors();
+  if (c.moment == SignalMoment::AfterExit && nStatus == 5) {
+    EXPECT_NE(errors.find("Brimwick: not saved: disk image gone.dsk"), std::string::npos) << errors;
+  } else {
+    EXPECT_EQ(nStatus, 0) << errors;
+    EXPECT_EQ(errors.find("not saved"), std::string::npos) << errors;
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(StatusFile(), ec);
+  EXPECT_TRUE(!ec && size > 131072u) << "status.dat not stored";
+  const std::vector<uint8_t> file = ReadImage(GoneImage());
+  ASSERT_EQ(file.size(), kImageBytes);
+  EXPECT_TRUE(std::equal(m_goneSector.begin(), m_goneSector.end(), file.begin()))
+      << "the sector is not in the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, QuitSignalRigTest,
+                         ::testing::Values(SignalCase{SIGTERM, SignalMoment::Writing},
+                                           SignalCase{SIGINT, SignalMoment::Writing},
+                                           SignalCase{SIGHUP, SignalMoment::Writing},
+                                           SignalCase{SIGTERM, SignalMoment::DialogOpen},
+                                           SignalCase{SIGINT, SignalMoment::DialogOpen},
+                                           SignalCase{SIGHUP, SignalMoment::DialogOpen},
+                                           SignalCase{SIGTERM, SignalMoment::AfterExit},
+                                           SignalCase{SIGINT, SignalMoment::AfterExit},
+                                           SignalCase{SIGHUP, SignalMoment::AfterExit}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                           std::ostringstream os;
+                           PrintTo(info.param, &os);
+                           std::string s = os.str();
+                           s.erase(std::remove(s.begin(), s.end(), '/'), s.end());
+                           return s;
+                         });

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -14,6 +15,8 @@ using namespace std::chrono_literals;
 
 class QuitRigTest : public RigTest {
  protected:
+  static constexpr const char* kGoneBeforeLoad =
+      " went away before the state was loaded; ending, status.dat left as it was.\n";
   // The first visible window whose name matches the pattern, 0 when there is none.
   unsigned long Visible(const std::string& pattern) {
     const std::string out = Xdotool({"search", "--onlyvisible", "--name", pattern});
@@ -100,8 +103,16 @@ TEST_P(StartGoneRigTest, EndsWithStatus1) {
   EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
   const std::string errors = ProgramErrors();
   EXPECT_TRUE(errors.find(" went away; saving and ending.\n") != std::string::npos ||
+              errors.find(kGoneBeforeLoad) != std::string::npos ||
               errors.find("Brimwick: cannot open the X display") != std::string::npos)
       << errors;
+  // What is said is so: "saving" only where a state was stored.
+  if (errors.find(" went away; saving and ending.\n") != std::string::npos) {
+    EXPECT_TRUE(StatusStored());
+  }
+  if (errors.find(kGoneBeforeLoad) != std::string::npos) {
+    EXPECT_FALSE(std::filesystem::exists(StatusFile()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rig, StartGoneRigTest, ::testing::Values(0, 50, 120, 500),
@@ -110,14 +121,50 @@ INSTANTIATE_TEST_SUITE_P(Rig, StartGoneRigTest, ::testing::Values(0, 50, 120, 50
                          });
 
 // Held where the main window's renderer is made while the server goes: the GL library
-// meets the loss there.
+// meets the loss there, before the state is loaded, so nothing is saved and the line says
+// so (no "saving"), leaving status.dat as it was.
 TEST_F(QuitRigTest, DisplayGoneWhileTheMainWindowsRendererIsMade) {
+  {
+    std::ofstream f(StatusFile(), std::ios::binary);
+    f << "kept as it is";
+  }
   StartNoWait({{"BRIMWICK_RIG_HOLD", "main-renderer"}});
   ASSERT_TRUE(WaitFor([&] { return Request("held") == "ok main-renderer"; }, 10s)) << ProgramErrors();
   KillXServer(SIGKILL);
   Request("release");  // the program may have met the loss already and ended
   EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
-  EXPECT_NE(ProgramErrors().find(" went away; saving and ending.\n"), std::string::npos) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find(kGoneBeforeLoad), std::string::npos) << ProgramErrors();
+  EXPECT_EQ(ProgramErrors().find("saving"), std::string::npos) << ProgramErrors();
+  std::ifstream f(StatusFile(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "kept as it is");
+}
+
+// A fault on a thread that does not talk to the X server (here the emulation thread) is a
+// crash, not the display's loss, even while the server has gone: the user-interface thread
+// is held drawing the control panel, the server killed, then the emulation thread faults.
+// The process ends by that signal (a core; under a sanitizer, its report) and stores nothing
+// over the last status.dat; no line says it saves.
+TEST_F(QuitRigTest, AFaultOnTheEmulationThreadIsACrashNotTheDisplaysLoss) {
+  Start();
+  PowerOnToBanner();
+  Query("hold dialog-draw");
+  Focus();
+  Key("F10", 10);
+  ASSERT_TRUE(WaitFor([&] { return Query("held") == "dialog-draw"; }, 10s)) << "not held";
+  KillXServer(SIGKILL);
+  ASSERT_TRUE(SignalThread("AppleThread", SIGSEGV));
+  const int nStatus = WaitForExit(10s * BRIMWICK_RIG_SLOWDOWN);
+  const std::string errors = ProgramErrors();
+  EXPECT_EQ(errors.find("saving"), std::string::npos) << errors;
+  EXPECT_FALSE(std::filesystem::exists(StatusFile()));
+#if BRIMWICK_RIG_SLOWDOWN > 1
+  // The sanitizer's handler reports the fault (and ends the process): that report is the
+  // expected end here, not a finding.
+  EXPECT_NE(errors.find("Sanitizer: SEGV"), std::string::npos) << "status " << nStatus << ": " << errors;
+  std::ofstream(Folder() + "/stderr.txt", std::ios::trunc);
+#else
+  EXPECT_EQ(nStatus, -SIGSEGV) << errors;
+#endif
 }
 
 // Both messages, each answered with Enter, then exit status 1; the file is left for the

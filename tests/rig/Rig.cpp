@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -380,6 +381,17 @@ int RigTest::WaitForExit(std::chrono::milliseconds timeout) {
 void RigTest::Signal(int nSignal) {
   ASSERT_TRUE(m_program > 0 && !m_bExited) << "no program to signal";
   ::kill(m_program, nSignal);
+}
+
+bool RigTest::SignalThread(const std::string& name, int sig) {
+  std::error_code ec;
+  const std::string tasks = "/proc/" + std::to_string(m_program) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    if (ReadFile(task.path().string() + "/comm").rfind(name, 0) != 0) continue;
+    const long tid = std::stol(task.path().filename().string());
+    return ::syscall(SYS_tgkill, static_cast<long>(m_program), tid, sig) == 0;
+  }
+  return false;
 }
 
 std::string RigTest::ProgramErrors() const { return ReadFile(m_folder + "/stderr.txt"); }

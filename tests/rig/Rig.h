@@ -182,6 +182,9 @@ class RigTest : public ::testing::Test {
   // Of that, the nanoseconds it waited on a run queue: time it wanted and the host did not
   // give. -1 when unreadable.
   long long ThreadWaitNs(const std::string& name);
+  // Sends sig to the program's thread whose name begins with name (tgkill); false when there
+  // is none.
+  bool SignalThread(const std::string& name, int sig);
   // The main window's X id as found at Start (no request: usable while the loop is busy).
   unsigned long MainWindowId() const { return m_mainXid; }
   // Polls pred every 10 ms until it holds or timeout passes (stretched under a sanitizer:

@@ -16,8 +16,11 @@
 
 #include "cards/DiskInterface.h"
 #include "cards/DiskTestUtil.h"
+#include "platform/Dialog.h"
+#include "platform/DialogHost.h"
 #include "platform/DisplayLoss.h"
 #include "platform/QuitRequest.h"
+#include "platform/QuitSignals.h"
 #include "shell/ShellFixture.h"
 
 using namespace disktest;
@@ -242,8 +245,10 @@ TEST_F(DiskWriteReportTest, NoSaveWithoutTheDisplayBeforeTheLoadOrAfterTheClose)
 }
 
 // A quit signal while the close waits for a disk's sync (a slow disk: here a sync that
-// waits for the test) ends the program at once, with status 0 and a line saying so; the
-// track written at the close is in the file. Run in a child, which the signal ends.
+// waits for the test) is a second quit: it ends the program at once, with the second quit's
+// status and a line naming the image; the track written at the close is in the file. Run in
+// a child with the program's own signal handlers, which the signal ends. (The window of the
+// wait, shown after half a second, waits for the request as the real one would.)
 TEST_F(DiskWriteReportTest, ASignalWhileTheCloseWaitsForASyncEndsTheProgramAtOnce) {
   const std::string path = TempPath("slow_close.dsk");
   const std::vector<BYTE> original = RandomSectorImage(6);
@@ -270,6 +275,12 @@ TEST_F(DiskWriteReportTest, ASignalWhileTheCloseWaitsForASyncEndsTheProgramAtOnc
       std::condition_variable m_never;
     };
     static CHeldSyncIo io(started[1]);
+    InstallQuitSignals();
+    HeadlessDialogs().Push([](CDialog& dlg) {
+      for (int i = 0; i < 2000 && !IsQuitRequested(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+    });
     if (!MakeFrame() || !Drive()) ::_exit(2);
     Drive()->SetFileIo(&io);
     if (Drive()->OpenImage(path.c_str()) != OPEN_OK) ::_exit(2);
@@ -284,6 +295,7 @@ TEST_F(DiskWriteReportTest, ASignalWhileTheCloseWaitsForASyncEndsTheProgramAtOnc
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ::close(started[0]);
   ::close(started[1]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == CMainFrame::EXIT_SECOND_QUIT)
+      << "status " << status;
   EXPECT_NE(ReadFile(path), original);
 }

@@ -27,7 +27,9 @@
 #include "platform/Icon.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/ProcessEnd.h"
 #include "platform/QuitRequest.h"
+#include "platform/QuitSignals.h"
 #include "platform/RawInputData.h"
 #include "platform/WinApp.h"
 #include "platform/sdl/SdlDialogHost.h"
@@ -245,6 +247,12 @@ CSdlHost::~CSdlHost() { Shutdown(); }
 
 BOOL CSdlHost::Init(BOOL bQuiet) {
   Impl& h = *m_p;
+  // The quit signals are the program's own for its whole life: SDL's handlers would turn
+  // SIGTERM and SIGINT into a quit event only until SDL_Quit, and leave SIGHUP to end the
+  // process with the user's work unsaved.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  InstallQuitSignals();
+  SetQuitSignalWake([] { (void)SdlXConnection::Wake(); });
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "Brimwick: SDL could not start: %s\n", SDL_GetError());
     return FALSE;
@@ -271,6 +279,7 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
     return FALSE;
   }
   SdlXConnection::Attach(h.pWindow);
+  SetProcessEndHook(&SdlXConnection::Disconnect);
   SetWindowIcon(h.pWindow, GetApplicationIcon());
   ISdlHostObserver::WindowStep("main-renderer");
   h.pRenderer = SDL_CreateRenderer(h.pWindow, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -279,8 +288,8 @@ BOOL CSdlHost::Init(BOOL bQuiet) {
     std::fprintf(stderr, "Brimwick: no renderer: %s\n", SDL_GetError());
     return FALSE;
   }
-  // A quit event (logout; SIGTERM and SIGINT, which SDL turns into one) is a quit request
-  // whatever loop pumps it; so is the main window's close box while a modal window is open.
+  // A quit event (the desktop's) is a quit request whatever loop pumps it; so is the main
+  // window's close box while a modal window is open. (Signals are requests of their own.)
   SDL_AddEventWatch(&Impl::WatchQuit, &h);
   h.pMessageBox = std::make_unique<CSdlMessageBox>(h.pWindow, bQuiet);
   SetMessageBoxService(h.pMessageBox.get());
@@ -333,6 +342,7 @@ void CSdlHost::Shutdown() {
   if (h.pWindow) SDL_DestroyWindow(h.pWindow);
   if (h.pRenderer || h.pWindow) {
     SdlXConnection::Detach();
+    SetProcessEndHook(nullptr);
     SDL_DelEventWatch(&Impl::WatchQuit, &h);
     SetMessageBoxService(nullptr);
     SetDisplayBackend(nullptr);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/DisplayLoss.h"
@@ -35,18 +38,45 @@ int g_nWakeFdMade = -1;
 // SDL polls joysticks: with one open the wait is cut into slices this long.
 constexpr int JOYSTICK_POLL_MS = 10;
 
-// The loss met inside Xlib ends the process from there, on any thread: the call it
-// interrupted cannot be returned to (a wait for a window's mapping would loop, a colormap or
-// a GL drawable would be made of nothing). The first thread saves and ends; one that meets
-// the loss meanwhile waits for that end. The save needs no window, but the interrupted
-// thread may hold a lock it takes: a watchdog ends the process after LOSS_END_MS in any
-// case, a timer signal's (which also serves a save run from a signal handler) and, where a
-// thread can be started, a thread's.
+// The loss met inside Xlib ends the process from there, on the user-interface thread: the
+// call it interrupted cannot be returned to (a wait for a window's mapping would loop, a
+// colormap or a GL drawable would be made of nothing). The save needs no window, but the
+// interrupted thread may hold a lock it takes: a watchdog ends the process after LOSS_END_MS
+// in any case, a timer signal's (which also serves a save run from a signal handler) and,
+// where a thread can be started, a thread's. Its line says what the save had done by then.
 std::atomic<bool> g_bEnding{false};
-const char kLate[] = "Brimwick: the save did not end in time; ended without it.\n";
+std::atomic<pid_t> g_nUiThread{0};  // the thread that talks to the X server
+
+pid_t ThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+void Say(const char* psz) { (void)!::write(STDERR_FILENO, psz, std::strlen(psz)); }
+
+// The watchdog's line, from the steps the save noted (async-signal-safe).
+void SayLate() {
+  const unsigned nDone = DisplayLossSteps();
+  static const struct {
+    DisplayLossStep step;
+    const char* pszDone;
+    const char* pszNot;
+  } kSteps[] = {
+      {LOSS_DISKS_WRITTEN, "the disk images' tracks were written",
+       "the disk images' tracks were not all written"},
+      {LOSS_STATE_STORED, "the state was stored", "the state was not stored"},
+      {LOSS_DISKS_SYNCED, "the disk images were synced", "the disk images' sync had not ended"},
+  };
+  Say("Brimwick: the save did not end in time: ");
+  bool bAll = true;
+  for (std::size_t i = 0; i < std::size(kSteps); ++i) {
+    if (i) Say(", ");
+    const bool bDone = (nDone & kSteps[i].step) != 0;
+    bAll = bAll && bDone;
+    Say(bDone ? kSteps[i].pszDone : kSteps[i].pszNot);
+  }
+  Say(bAll ? "; ended.\n" : "; ended without the rest.\n");
+}
 
 void OnAlarm(int) {
-  (void)!::write(STDERR_FILENO, kLate, sizeof kLate - 1);
+  if (GetDisplayLossState() == LOSS_SAVE_SET) SayLate();
   ::_exit(1);
 }
 
@@ -78,6 +108,24 @@ void StartWatchdog(bool bThread) {
   SdlXConnection::EndProcess();
 }
 
+// The loss's line for each state of the save, made before any loss (the display's name is
+// known once SDL has opened it), so that a signal handler only writes it.
+constexpr std::size_t LOSS_LINE_MAX = 384;
+char g_szLossLine[3][LOSS_LINE_MAX];
+
+void FormatLossLines(const char* pszDisplay) {
+  if (!pszDisplay) pszDisplay = "";
+  std::snprintf(
+      g_szLossLine[LOSS_NOTHING_YET], LOSS_LINE_MAX,
+      "Brimwick: the X display %s went away before the state was loaded; ending, status.dat left as "
+      "it was.\n",
+      pszDisplay);
+  std::snprintf(g_szLossLine[LOSS_SAVE_SET], LOSS_LINE_MAX,
+                "Brimwick: the X display %s went away; saving and ending.\n", pszDisplay);
+  std::snprintf(g_szLossLine[LOSS_CLOSE_ENDED], LOSS_LINE_MAX,
+                "Brimwick: the X display %s went away after the close had ended; ending.\n", pszDisplay);
+}
+
 // The connection's socket has been closed by the server's side (pending data or not).
 bool ConnectionClosed() {
   if (g_nConnection < 0) return false;
@@ -86,16 +134,16 @@ bool ConnectionClosed() {
 }
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-void MarkLost(Display* pDisplay) {
+// Async-signal-safe.
+void MarkLost() {
   if (!g_bLost.exchange(true)) {
-    std::fprintf(stderr, "Brimwick: the X display %s went away; saving and ending.\n",
-                 pDisplay ? DisplayString(pDisplay) : "");
+    Say(g_szLossLine[GetDisplayLossState()]);
     RequestQuit();
   }
 }
 
-int OnIoError(Display* pDisplay) {
-  MarkLost(pDisplay);
+int OnIoError(Display*) {
+  MarkLost();
   SaveAndEnd(true);
 }
 
@@ -103,13 +151,16 @@ int OnIoError(Display* pDisplay) {
 // error: its replies come back empty and the library crashes on them. A fault on a closed
 // connection is that loss met where nothing can be returned to; any other fault is handed
 // to the handler that was there before (the default's core, a sanitizer's report) by
-// running the faulting instruction again under it.
+// running the faulting instruction again under it; so is a fault on any thread but the one
+// that talks to the server (a crash there is no loss, and the save, which parks the machine,
+// could not run on the emulation thread). Nothing but async-signal-safe calls runs before
+// the watchdog is armed.
 struct sigaction g_oldSegv, g_oldBus;
 
 void OnFault(int nSignal, siginfo_t* pInfo, void*) {
   const int nErrno = errno;
-  if (g_bLost.load() || ConnectionClosed()) {
-    MarkLost(g_pDisplay.load());
+  if (ThreadId() == g_nUiThread.load() && (g_bLost.load() || ConnectionClosed())) {
+    MarkLost();
     SaveAndEnd(false);
   }
   ::sigaction(nSignal, nSignal == SIGBUS ? &g_oldBus : &g_oldSegv, nullptr);
@@ -138,6 +189,10 @@ void WatchLoss() {
   // A write to a server that has gone fails with EPIPE and reaches the I/O error handler,
   // instead of the signal ending the process with the state unsaved.
   std::signal(SIGPIPE, SIG_IGN);
+  g_nUiThread = ThreadId();
+  static bool s_bLines = false;  // until Attach knows the display's own name
+  if (!s_bLines) FormatLossLines(std::getenv("DISPLAY"));
+  s_bLines = true;
 #if defined(SDL_VIDEO_DRIVER_X11)
   XSetIOErrorHandler(&OnIoError);
   XSetErrorHandler(&OnRequestError);
@@ -159,6 +214,7 @@ void Attach(SDL_Window* pWindow) {
   SDL_VERSION(&info.version);
   if (!pWindow || !SDL_GetWindowWMInfo(pWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
   Display* pDisplay = info.info.x11.display;
+  FormatLossLines(DisplayString(pDisplay));
   g_pDisplay = pDisplay;
   g_nConnection = ConnectionNumber(pDisplay);
   if (g_nWakeFdMade < 0) g_nWakeFdMade = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -200,6 +256,10 @@ BOOL Wait(SDL_Event* pEvent, int ms) {
 
 BOOL IsLost() { return g_bLost.load() ? TRUE : FALSE; }
 
+void Disconnect() {
+  if (g_nConnection >= 0) ::shutdown(g_nConnection, SHUT_RDWR);
+}
+
 BOOL CheckAlive() {
   if (g_bLost.load()) return FALSE;
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -209,7 +269,7 @@ BOOL CheckAlive() {
   char c;
   const ssize_t n = ::recv(g_nConnection, &c, 1, MSG_PEEK | MSG_DONTWAIT);
   if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) return TRUE;
-  MarkLost(g_pDisplay.load());
+  MarkLost();
   return FALSE;
 #else
   return TRUE;

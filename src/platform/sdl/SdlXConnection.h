@@ -11,13 +11,16 @@
 // would end the process from there with the user's work unsaved. Returning into Xlib is no
 // better: the interrupted call goes on over the dead connection (it loops waiting for an
 // event, or crashes on what it was given). Instead the handler marks the display lost, says
-// so on the standard error stream, runs the save that needs no window (platform/
-// DisplayLoss.h: the state stored, the disks written and synced) and ends the process with
-// status 1 without returning, running no exit handler (the GL library's would wait on the
-// dead display); a watchdog ends it within LOSS_END_MS if the save cannot finish. The GL
-// library's own requests (through XCB) meet the loss as empty replies and crash on them: a
-// SIGSEGV or SIGBUS while the connection is closed is taken for the loss met there, and
-// ends the same way; any other fault goes to the handler before (a core dump). A loss
+// so on the standard error stream (a line made beforehand, written with write(2): whether
+// there is anything to save yet), runs the save that needs no window (platform/
+// DisplayLoss.h: the disks' tracks written, the state stored, the disks synced) and ends the
+// process with status 1 without returning, running no exit handler (the GL library's would
+// wait on the dead display); a watchdog ends it within LOSS_END_MS if the save cannot
+// finish, saying which of the save's steps were done. The GL library's own requests
+// (through XCB) meet the loss as empty replies and crash on them: a SIGSEGV or SIGBUS on the
+// user-interface thread (the one WatchLoss ran on) while the connection is closed is taken
+// for the loss met there, and ends the same way; any other fault, and any fault on another
+// thread, goes to the handler before (a core dump, a sanitizer's report) and saves nothing. A loss
 // found by CheckAlive, where returning is safe, requests a quit instead: the main loop
 // closes the frame as after any quit, drawing nothing, and the host ends the process with
 // status 1. SIGPIPE is ignored from WatchLoss on: a write to the closed connection fails into
@@ -59,6 +62,10 @@ BOOL IsLost();
 // or the server has closed the connection (then marked lost as by Xlib's handler). Xlib goes
 // on with a picture it was sending when its handler returns, and fails inside it.
 BOOL CheckAlive();
+// Any thread, async-signal-safe: the connection is shut down, so that the server destroys
+// the program's windows now (the process may end later: a sync the system does not cut
+// short holds it). No X call may follow.
+void Disconnect();
 // The end after a lost display: standard streams flushed, the process ended with status 1.
 [[noreturn]] void EndProcess();
 

@@ -52,8 +52,6 @@ CDiskSyncWaitDlg::CDiskSyncWaitDlg(Closing& closing, unsigned nQuitRequests, CWn
     : CDialog(s_template, pParent), m_closing(closing), m_nQuitRequests(nQuitRequests) {}
 
 BOOL CDiskSyncWaitDlg::CloseDisks(CSlots& slots, CWnd* pParent, std::vector<std::string>& notSaved) {
-  // A request from here on is a further quit.
-  const unsigned nRequests = QuitRequestCount();
   // Shared with the thread, which may outlive a wait that a quit request ended.
   auto pClosing = std::make_shared<Closing>();
   CDiskWriteReporter::ListDisks(slots, pClosing->progress);
@@ -86,7 +84,10 @@ BOOL CDiskSyncWaitDlg::CloseDisks(CSlots& slots, CWnd* pParent, std::vector<std:
     std::lock_guard<std::mutex> lock(pClosing->mutex);
     bDone = pClosing->bDone;
   }
-  if (!bDone && QuitRequestCount() == nRequests) {
+  // A quit asked for before the window shows is the one under way (a signal just after
+  // File > Exit); one asked for once it shows, telling what a further quit does, ends now.
+  const unsigned nRequests = QuitRequestCount();
+  if (!bDone) {
     CDiskSyncWaitDlg dlg(*pClosing, nRequests, pParent);
     dlg.DoModal();
     std::lock_guard<std::mutex> lock(pClosing->mutex);

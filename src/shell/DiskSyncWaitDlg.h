@@ -71,5 +71,5 @@ class CDiskSyncWaitDlg : public CDialog {
   CDiskSyncWaitDlg(Closing& closing, unsigned nQuitRequests, CWnd* pParent);
 
   Closing& m_closing;
-  unsigned m_nQuitRequests;  // the quit requests made before the wait began
+  unsigned m_nQuitRequests;  // the quit requests made before the window showed
 };

@@ -537,9 +537,8 @@ INSTANTIATE_TEST_SUITE_P(
 // whenever they come: with a sector written into the spinning drive (the track in the drive,
 // not in the file), with the control panel open, or a moment (0-600 ms, drawn anew each
 // run) after File > Exit, while the close stores and writes. Each ends with status 0, the
-// state stored and the sector in the file. A signal that lands in the close's short wait
-// for the disks' sync is a second quit: status 5, naming the image, the sector in the file
-// all the same (written before the wait).
+// state stored and the sector in the file. A signal in the close's short wait for the
+// disks' sync, before its window shows, is the quit under way, not a further one.
 enum class SignalMoment { Writing, DialogOpen, AfterExit };
 
 struct SignalCase {
@@ -582,12 +581,8 @@ TEST_P(QuitSignalRigTest, StoresTheStateWritesTheDiskAndEnds) {
   Signal(c.nSignal);
   const int nStatus = WaitForExit(15s * BRIMWICK_RIG_SLOWDOWN);
   const std::string errors = ProgramErrors();
-  if (c.moment == SignalMoment::AfterExit && nStatus == 5) {
-    EXPECT_NE(errors.find("Brimwick: not saved: disk image gone.dsk"), std::string::npos) << errors;
-  } else {
-    EXPECT_EQ(nStatus, 0) << errors;
-    EXPECT_EQ(errors.find("not saved"), std::string::npos) << errors;
-  }
+  EXPECT_EQ(nStatus, 0) << errors;
+  EXPECT_EQ(errors.find("not saved"), std::string::npos) << errors;
   std::error_code ec;
   const auto size = std::filesystem::file_size(StatusFile(), ec);
   EXPECT_TRUE(!ec && size > 131072u) << "status.dat not stored";

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -248,7 +249,8 @@ TEST_F(DiskWriteReportTest, NoSaveWithoutTheDisplayBeforeTheLoadOrAfterTheClose)
 // waits for the test) is a second quit: it ends the program at once, with the second quit's
 // status and a line naming the image; the track written at the close is in the file. Run in
 // a child with the program's own signal handlers, which the signal ends. (The window of the
-// wait, shown after half a second, waits for the request as the real one would.)
+// wait, shown after half a second, waits for the request as the real one would; a quit
+// before it shows is the one under way.)
 TEST_F(DiskWriteReportTest, ASignalWhileTheCloseWaitsForASyncEndsTheProgramAtOnce) {
   const std::string path = TempPath("slow_close.dsk");
   const std::vector<BYTE> original = RandomSectorImage(6);
@@ -276,7 +278,8 @@ TEST_F(DiskWriteReportTest, ASignalWhileTheCloseWaitsForASyncEndsTheProgramAtOnc
     };
     static CHeldSyncIo io(started[1]);
     InstallQuitSignals();
-    HeadlessDialogs().Push([](CDialog& dlg) {
+    HeadlessDialogs().Push([&](CDialog& dlg) {
+      (void)!::write(started[1], "w", 1);  // the window shows
       for (int i = 0; i < 2000 && !IsQuitRequested(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
@@ -289,7 +292,12 @@ TEST_F(DiskWriteReportTest, ASignalWhileTheCloseWaitsForASyncEndsTheProgramAtOnc
     ::_exit(3);
   }
   char c = 0;
-  ASSERT_EQ(::read(started[0], &c, 1), 1);  // the close waits for the sync
+  // The close waits for the sync ('s') and shows its window ('w'), in either order: a quit
+  // now is a further one.
+  std::string seen;
+  while (seen.size() < 2 && ::read(started[0], &c, 1) == 1) seen += c;
+  std::sort(seen.begin(), seen.end());
+  ASSERT_EQ(seen, "sw");
   ::kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -277,18 +277,22 @@ class CHeldKeysScript final : public ISdlHostObserver {
 
 TEST_F(InputPathTest, KeysHeldAsAWindowOpensAreReleasedForTheCapture) {
   // The program's host on drivers that need no display or sound device; everything it sets
-  // for the process is put back at the end.
+  // for the process is put back at the end, the frame gone first as at the program's end.
   struct HostScope {
+    std::unique_ptr<CMainFrame>& frame;
     CHeldKeysScript script;
     IDialogHost* pDialogs = SetDialogHost(nullptr);
     ICommonDialogs* pCommon = SetCommonDialogs(nullptr);
     CSdlHost host;
-    HostScope() {
+    explicit HostScope(std::unique_ptr<CMainFrame>& f) : frame(f) {
       ::setenv("SDL_VIDEODRIVER", "dummy", 1);
       ::setenv("SDL_AUDIODRIVER", "dummy", 1);
       CSdlHost::SetObserver(&script);
     }
     ~HostScope() {
+      g_DIKeyboard.SetRunning(FALSE, TRUE);
+      frame.reset();
+      theApp.m_pMainWnd = nullptr;
       host.Shutdown();
       CSdlHost::SetObserver(nullptr);
       SetDialogHost(pDialogs);
@@ -296,7 +300,7 @@ TEST_F(InputPathTest, KeysHeldAsAWindowOpensAreReleasedForTheCapture) {
       ::unsetenv("SDL_VIDEODRIVER");
       ::unsetenv("SDL_AUDIODRIVER");
     }
-  } scope;
+  } scope(m_pFrame);
   CSdlHost& host = scope.host;
   ASSERT_TRUE(host.Init(TRUE)) << SDL_GetError();
   InstallSdlDialogs(

@@ -219,12 +219,18 @@ class CHeldKeysScript final : public ISdlHostObserver {
   Step step = PRESSING;
   std::vector<BYTE> downInWindow, downAfter;  // the held keys the capture still had down
   bool bCapturedThroughout = true;            // at both looks (an end would clear every key)
+  bool bTimedOut = false;
 
   void OnInit(CSdlHost&) override {}
   // Each pass of the main loop and of the window's (which draws the main window).
   void OnPass(CSdlHost&, CFrameWnd* pFrame) override {
-    if (++m_nPasses > 5000) step = DONE;  // ends a hang only
     const std::vector<SdlDialogInfo> windows = GetSdlDialogs();
+    if (!m_nStart) m_nStart = SDL_GetTicks();
+    if (SDL_GetTicks() - m_nStart > 30000 && step != DONE) {  // ends a hang only
+      bTimedOut = true;
+      step = DONE;
+      if (!windows.empty()) PushKey(windows.back().pWindow, SDL_SCANCODE_ESCAPE, SDL_KEYDOWN, KMOD_NONE);
+    }
     switch (step) {
       case PRESSING:
         if (Down().size() == kKeys.size()) {
@@ -237,7 +243,7 @@ class CHeldKeysScript final : public ISdlHostObserver {
         downInWindow = Down();
         bCapturedThroughout = bCapturedThroughout && g_DIKeyboard.IsRunning();
         // The keys come up in the window, then Esc closes it.
-        for (SDL_Scancode sc : {SDL_SCANCODE_M, SDL_SCANCODE_PAUSE, SDL_SCANCODE_LCTRL, SDL_SCANCODE_ESCAPE})
+        for (SDL_Scancode sc : {SDL_SCANCODE_M, SDL_SCANCODE_PAUSE, SDL_SCANCODE_LCTRL})
           PushKey(windows.back().pWindow, sc, SDL_KEYUP, KMOD_NONE);
         PushKey(windows.back().pWindow, SDL_SCANCODE_ESCAPE, SDL_KEYDOWN, KMOD_NONE);
         PushKey(windows.back().pWindow, SDL_SCANCODE_ESCAPE, SDL_KEYUP, KMOD_NONE);
@@ -272,7 +278,7 @@ class CHeldKeysScript final : public ISdlHostObserver {
       if (g_DIKeyboard.IsKeyDown(nKey)) down.push_back(nKey);
     return down;
   }
-  int m_nPasses = 0;
+  Uint32 m_nStart = 0;
 };
 
 TEST_F(InputPathTest, KeysHeldAsAWindowOpensAreReleasedForTheCapture) {
@@ -312,7 +318,7 @@ TEST_F(InputPathTest, KeysHeldAsAWindowOpensAreReleasedForTheCapture) {
     CHeldKeysScript::PushKey(host.GetWindow(), sc, SDL_KEYDOWN, KMOD_LCTRL);
   host.Run(&Frame());
 
-  ASSERT_EQ(scope.script.step, CHeldKeysScript::DONE);
+  ASSERT_FALSE(scope.script.bTimedOut) << "the keys or the window never came";
   EXPECT_TRUE(scope.script.downInWindow.empty())
       << "down while the window was open: " << scope.script.downInWindow.size();
   EXPECT_TRUE(scope.script.downAfter.empty()) << "down after it closed: " << scope.script.downAfter.size();

@@ -1,13 +1,16 @@
-// The X server gone while the GL library is in the middle of its start: the library's next
-// request to the server goes through XCB, whose reply comes back empty, and the library
-// reads it (a SIGSEGV on the user-interface thread) before any Xlib call could meet the loss
-// in Xlib's I/O error handler. Only the program's fault handler can end it in order there.
+// The X server gone while the GL library sets itself up (its first use: the main window's
+// renderer, at the start): the software driver's set-up asks the server for its
+// shared-memory extension through XCB, whose reply comes back empty on the closed
+// connection, and the library reads it (a SIGSEGV on the user-interface thread) before any
+// Xlib call could meet the loss in Xlib's I/O error handler. Only the program's fault
+// handler can end it in order there.
 //
-// The library is held at that moment from outside: it looks for its software driver in the
-// folders LIBGL_DRIVERS_PATH names, in order, and the first of them holds a named pipe under
-// the driver's name. Opening it blocks the library until the rig opens the other end; the
-// rig then kills the server and gives the library a few bytes that are no shared library, so
-// it goes on to the real driver in the next folder, and to the server that is gone.
+// The library is held just before that from outside: it looks for its software driver in
+// the folders LIBGL_DRIVERS_PATH names, in order, and the first of them holds a named pipe
+// under the driver's name. The library's open of it waits for a writer and its read then
+// for bytes: the rig opens the other end once the library has the pipe open, kills the
+// server, and only then writes a few bytes that are no shared library, so the library goes
+// on to the real driver in the next folder, and to the server that is gone.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,8 +1,11 @@
 // Host input as the program wires it: the joystick through the frame's creation, key
 // presses with their modifiers, Ctrl+Break records, the close paths and the status bar of
 // a stopped machine.
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -12,8 +15,12 @@
 #include "core/Keyboard.h"
 #include "input/DIJoystick.h"
 #include "input/InputMessages.h"
+#include "platform/CommonDialogs.h"
+#include "platform/DialogHost.h"
 #include "platform/HeadlessDirectInput.h"
 #include "platform/HostKeyboard.h"
+#include "platform/sdl/SdlDialogHost.h"
+#include "platform/sdl/SdlHost.h"
 #include "shell/ShellFixture.h"
 
 namespace {
@@ -199,28 +206,123 @@ TEST_F(InputPathTest, CtrlBreakReleasedAfterCtrlLeavesNoKeyDown) {
   EXPECT_FALSE(g_DIKeyboard.IsKeyDown(HK_CTRL_BREAK));
 }
 
-// Keys held as a modal window opens see their releases go to that window: the host hands
-// the capture a release for each, with the code it was pressed with, and none stays down.
+// Keys held in the main window as a modal window opens have their releases go to that
+// window: the SDL host, wired as the program wires it, hands the capture a release for each
+// as the window opens, with the code it was pressed with, and none stays down (a held
+// letter would repeat into the machine). On SDL's video driver that needs no display: no
+// focus change ends the capture meanwhile, so only that release lets the keys go.
+class CHeldKeysScript final : public ISdlHostObserver {
+ public:
+  static constexpr BYTE kMIndex = 0x32;
+  static constexpr std::array<BYTE, 3> kKeys = {HK_CTRL_LEFT, HK_CTRL_BREAK, kMIndex};
+  enum Step { PRESSING, OPENING, CLOSING, DONE };
+  Step step = PRESSING;
+  std::vector<BYTE> downInWindow, downAfter;  // the held keys the capture still had down
+  bool bCapturedThroughout = true;            // at both looks (an end would clear every key)
+  bool bTimedOut = false;
+
+  void OnInit(CSdlHost&) override {}
+  // Each pass of the main loop and of the window's (which draws the main window).
+  void OnPass(CSdlHost&, CFrameWnd* pFrame) override {
+    const std::vector<SdlDialogInfo> windows = GetSdlDialogs();
+    if (!m_nStart) m_nStart = SDL_GetTicks();
+    if (SDL_GetTicks() - m_nStart > 30000 && step != DONE) {  // ends a hang only
+      bTimedOut = true;
+      step = DONE;
+      if (!windows.empty()) PushKey(windows.back().pWindow, SDL_SCANCODE_ESCAPE, SDL_KEYDOWN, KMOD_NONE);
+    }
+    switch (step) {
+      case PRESSING:
+        if (Down().size() == kKeys.size()) {
+          step = OPENING;
+          pFrame->PostMessage(WM_COMMAND, ID_APP_ABOUT, 0);
+        }
+        break;
+      case OPENING:
+        if (windows.empty()) break;
+        downInWindow = Down();
+        bCapturedThroughout = bCapturedThroughout && g_DIKeyboard.IsRunning();
+        // The keys come up in the window, then Esc closes it.
+        for (SDL_Scancode sc : {SDL_SCANCODE_M, SDL_SCANCODE_PAUSE, SDL_SCANCODE_LCTRL})
+          PushKey(windows.back().pWindow, sc, SDL_KEYUP, KMOD_NONE);
+        PushKey(windows.back().pWindow, SDL_SCANCODE_ESCAPE, SDL_KEYDOWN, KMOD_NONE);
+        PushKey(windows.back().pWindow, SDL_SCANCODE_ESCAPE, SDL_KEYUP, KMOD_NONE);
+        step = CLOSING;
+        break;
+      case CLOSING:
+        if (!windows.empty()) break;
+        downAfter = Down();
+        bCapturedThroughout = bCapturedThroughout && g_DIKeyboard.IsRunning();
+        step = DONE;
+        break;
+      case DONE:
+        break;
+    }
+    if (step == DONE && windows.empty() && IsWindow(pFrame)) pFrame->PostMessage(WM_CLOSE, 0, 0);
+  }
+  static void PushKey(SDL_Window* pWindow, SDL_Scancode sc, Uint32 type, Uint16 mod) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = SDL_GetWindowID(pWindow);
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  }
+
+ private:
+  static std::vector<BYTE> Down() {
+    std::vector<BYTE> down;
+    for (BYTE nKey : kKeys)
+      if (g_DIKeyboard.IsKeyDown(nKey)) down.push_back(nKey);
+    return down;
+  }
+  Uint32 m_nStart = 0;
+};
+
 TEST_F(InputPathTest, KeysHeldAsAWindowOpensAreReleasedForTheCapture) {
+  // The program's host on drivers that need no display or sound device; everything it sets
+  // for the process is put back at the end, the frame gone first as at the program's end.
+  struct HostScope {
+    std::unique_ptr<CMainFrame>& frame;
+    CHeldKeysScript script;
+    IDialogHost* pDialogs = SetDialogHost(nullptr);
+    ICommonDialogs* pCommon = SetCommonDialogs(nullptr);
+    CSdlHost host;
+    explicit HostScope(std::unique_ptr<CMainFrame>& f) : frame(f) {
+      ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+      CSdlHost::SetObserver(&script);
+    }
+    ~HostScope() {
+      g_DIKeyboard.SetRunning(FALSE, TRUE);
+      frame.reset();
+      theApp.m_pMainWnd = nullptr;
+      host.Shutdown();
+      CSdlHost::SetObserver(nullptr);
+      SetDialogHost(pDialogs);
+      SetCommonDialogs(pCommon);
+      ::unsetenv("SDL_VIDEODRIVER");
+      ::unsetenv("SDL_AUDIODRIVER");
+    }
+  } scope(m_pFrame);
+  CSdlHost& host = scope.host;
+  ASSERT_TRUE(host.Init(TRUE)) << SDL_GetError();
+  InstallSdlDialogs(
+      host.GetWindow(), [&host] { host.DrawWithoutInput(); }, [&host] { host.ReleaseHeldKeys(); });
   ASSERT_TRUE(MakeFrame());
   g_DIKeyboard.SetRunning(TRUE, TRUE);
-  constexpr int kCtrl = 224, kPause = 72, kM = 16;
-  constexpr BYTE kMIndex = 0x32;
-  CHostKeyboard host;
-  RAWINPUT raw;
-  for (int nUsage : {kCtrl, kPause, kM}) {
-    ASSERT_TRUE(host.ToRawRecord(nUsage, TRUE, TRUE, &raw));
-    Frame().SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
-  }
-  ASSERT_TRUE(g_DIKeyboard.IsKeyDown(HK_CTRL_LEFT) && g_DIKeyboard.IsKeyDown(HK_CTRL_BREAK) &&
-              g_DIKeyboard.IsKeyDown(kMIndex));
-  int nReleases = 0;
-  for (; host.TakeHeldRelease(&raw) && nReleases < 10; ++nReleases)
-    Frame().SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
-  EXPECT_EQ(nReleases, 3);
-  const BYTE keys[] = {HK_CTRL_LEFT, HK_CTRL_BREAK, kMIndex};
-  for (BYTE nKey : keys) EXPECT_FALSE(g_DIKeyboard.IsKeyDown(nKey)) << int{nKey};
-  EXPECT_FALSE(host.TakeHeldRelease(&raw)) << "none left";
+  // Left Ctrl, Pause with Ctrl down (Ctrl+Break) and M, pressed in the main window.
+  for (SDL_Scancode sc : {SDL_SCANCODE_LCTRL, SDL_SCANCODE_PAUSE, SDL_SCANCODE_M})
+    CHeldKeysScript::PushKey(host.GetWindow(), sc, SDL_KEYDOWN, KMOD_LCTRL);
+  host.Run(&Frame());
+
+  ASSERT_FALSE(scope.script.bTimedOut) << "the keys or the window never came";
+  EXPECT_TRUE(scope.script.downInWindow.empty())
+      << "down while the window was open: " << scope.script.downInWindow.size();
+  EXPECT_TRUE(scope.script.downAfter.empty()) << "down after it closed: " << scope.script.downAfter.size();
+  EXPECT_TRUE(scope.script.bCapturedThroughout) << "the capture ended meanwhile: the keys went with it";
 }
 
 // The host routes a raw record to the capture and the frame handles it later: a record

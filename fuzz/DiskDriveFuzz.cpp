@@ -50,7 +50,7 @@ class CFaultyIo : public IDiskFileIo {
     return nError ? (errno = nError, -1) : 0;
   }
   std::atomic<int> m_nError{0};
-  long long m_nLimit = -1;
+  std::atomic<long long> m_nLimit{-1};
 };
 
 void Quiet(const char*, int, int) {}

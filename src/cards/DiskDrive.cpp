@@ -165,6 +165,18 @@ BOOL CDiskDrive::Flush(BOOL bSync) {
   return m_pImage ? m_pImage->Flush(bSync) : TRUE;
 }
 
+BOOL CDiskDrive::WriteOut() {
+  CDiskImage* pImage;
+  {
+    CLock lock(m_lock);
+    pImage = m_pImage;
+    if (!pImage) return TRUE;
+    pImage->Flush(FALSE);
+  }
+  // Awaited without the lock; only this thread replaces or deletes the image.
+  return pImage->WaitForWrites();
+}
+
 void CDiskDrive::Eject() {
   CDiskImage* pOut;
   {

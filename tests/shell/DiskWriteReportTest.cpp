@@ -32,11 +32,13 @@ class DiskWriteReportTest : public ShellTest {
     auto* pCard = static_cast<CDiskInterface*>(slots.GetCard(slots.GetDiskSlot()));
     return pCard ? pCard->GetDrive(0) : nullptr;
   }
-  // A program's write to the track under the head, then the motor stops.
+  // A program's write to the track under the head, then the motor stops; returns once the
+  // image's writer has tried the write (it reports on its own thread).
   static void WriteAndStop(CDiskDrive* pDrive) {
     pDrive->SetMotor(TRUE);
     pDrive->GetImage()->SetNibble(50, 0xFF);
     pDrive->SetMotor(FALSE);
+    pDrive->GetImage()->WaitForWrites();
   }
   // A nibble of the first data field of the track under the head changed: the track's bytes
   // in the file change with it once it is written.

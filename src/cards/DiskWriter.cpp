@@ -58,7 +58,7 @@ void CDiskWriter::Stop() {
     t.nState = FREE;
     t.nOffset = -1;
   }
-  m_bStop = m_bInline = false;
+  m_bStop = m_bInline = m_bLookAtClock = false;
   m_fd = -1;
   m_pIo = nullptr;
   m_nSeq = 0;
@@ -118,15 +118,15 @@ void CDiskWriter::Retry() {
 
 void CDiskWriter::RetryIfDue() {
   Lock lock(m_mutex);
-  if (m_fd == -1 || !m_bRetryDue || !IsDue()) return;
-  Requeue();
+  if (m_fd == -1) return;
+  m_bLookAtClock = true;
   if (m_bInline)
     RunInline(lock);
   else
     m_wake.notify_one();
 }
 
-bool CDiskWriter::IdleWritten() const { return !m_bWriting && Count(QUEUED, QUEUED) == 0; }
+bool CDiskWriter::IdleWritten() const { return !m_bWriting && !m_bLookAtClock && Count(QUEUED, QUEUED) == 0; }
 
 void CDiskWriter::WaitWritten() {
   Lock lock(m_mutex);
@@ -165,6 +165,10 @@ void CDiskWriter::Run() {
 }
 
 bool CDiskWriter::Step(Lock& lock) {
+  if (m_bLookAtClock) {
+    m_bLookAtClock = false;
+    m_done.notify_all();  // looked, whatever it finds
+  }
   if (m_bRetryDue && IsDue()) {
     Requeue();
     return true;

@@ -68,8 +68,9 @@ class CDiskWriter {
   void RequestSync();
   // Held and dropped tracks are written again now, and synced after.
   void Retry();
-  // Retries when the time of the next retry has come by the clock (a test that moves its
-  // clock calls it; the writer looks at the host's clock itself).
+  // Has the writer look at the clock now (and retry when the time has come): a test that
+  // moves its clock calls it; the writer wakes for the host's clock itself. The Wait
+  // functions wait for the look.
   void RetryIfDue();
 
   // Waits until every queued track was tried (a running sync is not awaited unless
@@ -128,6 +129,7 @@ class CDiskWriter {
   std::thread m_thread;
   bool m_bInline = false;
   bool m_bStop = false;
+  bool m_bLookAtClock = false;  // RetryIfDue asked the writer to look at the clock
   int m_fd = -1;
   IDiskFileIo* m_pIo = nullptr;
   std::vector<Track> m_tracks;

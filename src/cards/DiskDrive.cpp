@@ -232,7 +232,7 @@ void CDiskDrive::SetMotor(BOOL bOn) {
   }
   const bool bWasOn = (m_wFlags & DRIVE_MOTOR) != 0;
   m_wFlags &= ~DRIVE_MOTOR;
-  // The program has stopped using the disk: what it wrote goes to the medium now.
+  // The program has stopped using the disk: what it wrote goes to the medium now (behind).
   if (bWasOn && m_pImage) m_pImage->Flush(TRUE);
 }
 

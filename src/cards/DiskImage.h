@@ -130,8 +130,9 @@ class CDiskImage {
   // Waits for the writes handed over and the syncs asked for (their failures reported).
   // TRUE when nothing is held and every track written is synced.
   BOOL WaitForSync();
-  // The writer retries the held tracks when their time has come by the file I/O's clock
-  // (it watches the host's clock itself; a test that moves its own clock calls this).
+  // Has the writer look at the file I/O's clock now, retrying the held tracks when their
+  // time has come (it watches the host's clock itself; a test that moves its own clock
+  // calls this, and the Wait functions wait for the look).
   void RetryIfDue() { m_writer.RetryIfDue(); }
 
   // The nibble at nPos modulo the track length, loading the track first when needed.

@@ -5,13 +5,22 @@
 //
 // An eject during a 600 ms sync: the longest a program's read of the card's switches waits
 // meanwhile (counter max_read_ms; the eject itself takes the sync's time).
+//
+// A slow medium (a network or FUSE mount whose file system makes writes wait behind a
+// running sync): syncs take 2 s and hold every write while they run. A program writes a
+// nibble on each of 6 tracks in turn, stepping the head and stopping the motor between
+// them, all through the card's switches, each track once a sync runs: the longest switch
+// access (counter max_access_ms) and, after the eject, the tracks whose nibble is in the
+// file (counter tracks_in_file). The time is the program's with the eject's left out.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,11 +49,62 @@ class CSlowSyncIo final : public IDiskFileIo {
   int m_nDelayMs;
 };
 
+// Syncs of 2 s that hold the writes made meanwhile until they end.
+class CSlowMediumIo final : public IDiskFileIo {
+ public:
+  ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [this] { return !m_bSyncing; });
+    return ::pwrite(fd, pBuf, nCount, nOffset);
+  }
+  int Sync(int fd) override {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bSyncing = true;
+    }
+    m_busy.notify_all();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const int r = ::fsync(fd);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bSyncing = false;
+    }
+    m_idle.notify_all();
+    return r;
+  }
+  // Waits (10 s at most) until a sync runs.
+  void WaitSyncing() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_busy.wait_for(lock, std::chrono::seconds(10), [this] { return m_bSyncing; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_idle;
+  std::condition_variable m_busy;
+  bool m_bSyncing = false;
+};
+
 std::string MakeImage() {
   const char* pszDir = std::getenv("TMPDIR");
   std::string path = std::string(pszDir && *pszDir ? pszDir : "/tmp") + "/brimwick_syncbench_" +
                      std::to_string(::getpid()) + ".dsk";
   std::vector<unsigned char> bytes(35 * 4096, 0);
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+constexpr int kNibTrackBytes = 6656;
+
+// A blank nibble image: a nibble the card writes is a byte of the file.
+std::string MakeNibImage() {
+  const char* pszDir = std::getenv("TMPDIR");
+  std::string path = std::string(pszDir && *pszDir ? pszDir : "/tmp") + "/brimwick_slowmedium_" +
+                     std::to_string(::getpid()) + ".nib";
+  std::vector<unsigned char> bytes(35 * kNibTrackBytes, 0xFF);
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
@@ -124,5 +184,70 @@ void BM_ReadsDuringAnEjectsSlowSync(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_ReadsDuringAnEjectsSlowSync)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_TracksWrittenOnASlowMedium(benchmark::State& state) {
+  constexpr int kTracks = 6;
+  const std::string path = MakeNibImage();
+  CFakeMachine host;
+  CSlowMediumIo io;
+  CDiskInterface card;
+  CDiskDrive& drive = *card.GetDrive(0);
+  drive.SetFileIo(&io);
+  double dMaxMs = 0;
+  int nInFile = 0;
+  for (auto _ : state) {
+    if (drive.OpenImage(path.c_str()) != OPEN_OK) {
+      state.SkipWithError("the image does not open");
+      return;
+    }
+    drive.m_bEnhanced = 0;
+    auto access = [&](WORD wAddr, bool bWrite, BYTE b) {
+      const auto t0 = std::chrono::steady_clock::now();
+      if (bWrite)
+        card.WriteIo(wAddr, b);
+      else
+        card.ReadIo(wAddr);
+      const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - t0;
+      dMaxMs = std::max(dMaxMs, d.count());
+    };
+    int nPos[kTracks];
+    for (int t = 0; t < kTracks; ++t) {
+      access(0xC0E9, false, 0);  // motor on
+      if (t > 0) {
+        // Two half-track steps by the phase magnets: the head leaves track t - 1.
+        for (int h = 2 * t - 2; h < 2 * t; ++h) {
+          access(static_cast<WORD>(0xC0E0 + 2 * (h % 4)), false, 0);
+          access(static_cast<WORD>(0xC0E0 + 2 * ((h + 1) % 4) + 1), false, 0);
+        }
+      }
+      access(0xC0EF, true, 0xFF);  // write mode
+      host.m_nCycles += 31;
+      access(0xC0EF, true, static_cast<BYTE>(0xD0 + t));
+      nPos[t] = drive.GetNibblePos();
+      access(0xC0EE, false, 0);
+      access(0xC0E8, false, 0);  // motor off: the track goes to the writer, its sync is asked for
+      host.m_nCycles += 1000;
+      io.WaitSyncing();  // the next track is written while a sync runs
+    }
+    state.PauseTiming();
+    drive.Eject();  // waits for the writer and the syncs
+    std::vector<unsigned char> file(35 * kNibTrackBytes);
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      file.resize(std::fread(file.data(), 1, file.size(), f));
+      std::fclose(f);
+    }
+    nInFile = 0;
+    for (int t = 0; t < kTracks; ++t) {
+      const std::size_t n = static_cast<std::size_t>(t * kNibTrackBytes + nPos[t]);
+      nInFile += n < file.size() && file[n] == 0xD0 + t;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["max_access_ms"] = dMaxMs;
+  state.counters["tracks_in_file"] = nInFile;
+  if (nInFile != kTracks) state.SkipWithError("a track is missing from the file");
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_TracksWrittenOnASlowMedium)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

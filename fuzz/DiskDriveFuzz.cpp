@@ -43,14 +43,14 @@ class CFaultyIo : public IDiskFileIo {
     }
     return ::pwrite(fd, pBuf, nCount, nOffset);
   }
-  // Syncs fail with the writes and are not made otherwise: the files are thrown away. They
-  // run on the image's sync thread, hence the atomic.
+  // Syncs fail with the writes and are not made otherwise: the files are thrown away. Both
+  // run on the image's writer thread, hence the atomics.
   int Sync(int) override {
     const int nError = m_nError.load();
     return nError ? (errno = nError, -1) : 0;
   }
   std::atomic<int> m_nError{0};
-  long long m_nLimit = -1;
+  std::atomic<long long> m_nLimit{-1};
 };
 
 void Quiet(const char*, int, int) {}

@@ -19,10 +19,11 @@ mkdir -p "$OUT"
 
 # No vptr check: the targets link the cards without the machine class (no type info for it).
 flags=(-std=c++20 -g1 -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all -Isrc)
-platform=(src/platform/Archive.cpp src/platform/File.cpp src/platform/String.cpp src/platform/Object.cpp)
+platform=(src/platform/Archive.cpp src/platform/File.cpp src/platform/String.cpp src/platform/Object.cpp
+          src/platform/Clock.cpp)
 disk=(src/cards/DiskImage.cpp src/cards/DiskImageDos.cpp src/cards/DiskImagePo.cpp
       src/cards/DiskImageNib.cpp src/cards/DiskDrive.cpp src/cards/HDDImage.cpp src/cards/DiskFileIo.cpp
-      src/cards/DiskSyncer.cpp src/core/MachineServices.cpp fuzz/NoMachine.cpp)
+      src/cards/DiskSyncer.cpp src/cards/DiskWriter.cpp src/core/MachineServices.cpp fuzz/NoMachine.cpp)
 
 # Each source compiled once, $JOBS at a time; the targets link what they share.
 compile() {  # sources...

@@ -166,8 +166,15 @@ BOOL CDiskDrive::Flush(BOOL bSync) {
 }
 
 BOOL CDiskDrive::WriteOut() {
-  CLock lock(m_lock);
-  return m_pImage ? m_pImage->Flush(FALSE) : TRUE;
+  CDiskImage* pImage;
+  {
+    CLock lock(m_lock);
+    pImage = m_pImage;
+    if (!pImage) return TRUE;
+    pImage->Flush(FALSE);
+  }
+  // Awaited without the lock; only this thread replaces or deletes the image.
+  return pImage->WaitForWrites();
 }
 
 void CDiskDrive::Eject() {
@@ -225,7 +232,7 @@ void CDiskDrive::SetMotor(BOOL bOn) {
   }
   const bool bWasOn = (m_wFlags & DRIVE_MOTOR) != 0;
   m_wFlags &= ~DRIVE_MOTOR;
-  // The program has stopped using the disk: what it wrote goes to the medium now.
+  // The program has stopped using the disk: what it wrote goes to the medium now (behind).
   if (bWasOn && m_pImage) m_pImage->Flush(TRUE);
 }
 

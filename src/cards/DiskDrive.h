@@ -18,9 +18,10 @@
 // IsWriteProtected, m_bEnhanced) on the user-interface thread; m_lock serialises them.
 // Time, the program counter and the code bytes come from the machine (MachineServices()).
 //
-// Written tracks reach the file at the latest when the motor stops (the card's motor-off
-// switch, the end of its spin-down, a drive change or a reset, and so power-off), and the
-// image's sync is asked for then; it runs behind, so nothing here waits for the disk. An
+// Written tracks are handed to the image's writer at the latest when the motor stops (the
+// card's motor-off switch, the end of its spin-down, a drive change or a reset, and so
+// power-off), and the image's sync is asked for then; both run behind, so nothing here
+// makes a write or sync of the file or waits for the disk. An
 // eject (or an insert) takes the image out under the lock and closes it, waiting for its
 // sync, without the lock: the machine's accesses never wait for the disk. The card pairs
 // its two drives (SetPeer), and a drive refuses the image file the other drive holds (same
@@ -85,9 +86,9 @@ class CDiskDrive : public CObject {
   // Writes the changed tracks to the file, with bSync also asking for its sync (not
   // awaited); TRUE when all is written (or nothing is inserted).
   BOOL Flush(BOOL bSync);
-  // Writes every changed track of the inserted image into its file and waits until it is
-  // written (no sync is awaited); TRUE when nothing is held after a failure (or nothing is
-  // inserted).
+  // Writes every changed track of the inserted image into the file and waits until the
+  // image's writer has written them (not for a sync); TRUE when no track is held after a
+  // failed write (or nothing is inserted). Called on the thread that inserts and ejects.
   BOOL WriteOut();
   // TRUE when the inserted image is the file nDev / nIno.
   BOOL HoldsFile(dev_t nDev, ino_t nIno);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/Clock.h"
+
 namespace {
 
 class CSystemDiskFileIo final : public IDiskFileIo {
@@ -18,3 +20,5 @@ IDiskFileIo& IDiskFileIo::System() {
   static CSystemDiskFileIo s_io;
   return s_io;
 }
+
+IClock& IDiskFileIo::Clock() { return CSteadyClock::Instance(); }

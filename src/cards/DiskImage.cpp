@@ -18,6 +18,10 @@
 namespace {
 
 void ReportToStderr(const char* pszPath, int nKind, int nError) {
+  if (nKind == IMAGE_WRITE_RECOVERED) {
+    std::fprintf(stderr, "disk image %s: written again\n", pszPath);
+    return;
+  }
   std::fprintf(stderr, "disk image %s: %s: %s\n", pszPath,
                nKind == IMAGE_CHANGES_LOST ? "changes lost" : "write failed", std::strerror(nError));
 }
@@ -97,8 +101,8 @@ CDiskImage::~CDiskImage() { CloseFile(); }
 void CDiskImage::SetErrorProc(IMAGEERRORPROC pfn) { g_pfnImageError = pfn ? pfn : ReportToStderr; }
 
 void CDiskImage::SetFileIo(IDiskFileIo* pIo) {
-  m_syncer.Wait();  // a running sync uses the former io
   m_pIo = pIo;
+  m_writer.SetIo(Io());  // after the writer's work under way with the former io
 }
 
 IDiskFileIo& CDiskImage::Io() const { return m_pIo ? *m_pIo : IDiskFileIo::System(); }
@@ -128,11 +132,24 @@ void CDiskImage::ForgetReported() {
   m_reported.clear();
 }
 
-// The sync thread: the path stays as it is while a sync may run (Close waits for it).
-void CDiskImage::OnSyncFailed(void* pContext, int nError) {
+// The writer's thread: the path stays as it is while the writer runs (Close stops it).
+void CDiskImage::OnWriteFailed(void* pContext, int nError) {
   auto* pImage = static_cast<CDiskImage*>(pContext);
   ++pImage->m_nWriteErrors;
   pImage->Report(IMAGE_WRITE_FAILED, nError);
+}
+
+void CDiskImage::OnWritesClear(void* pContext) {
+  auto* pImage = static_cast<CDiskImage*>(pContext);
+  bool bTold;
+  {
+    std::lock_guard<std::mutex> lock(pImage->m_reportMutex);
+    bTold = !pImage->m_reported.empty();
+    pImage->m_reported.clear();
+    pImage->m_nReportedError = 0;
+  }
+  // Once for the failures told: the data they held back is on the medium now.
+  if (bTold) g_pfnImageError.load()(pImage->GetCurrentPath(), IMAGE_WRITE_RECOVERED, 0);
 }
 
 int CDiskImage::Open(const char* pszPath) {
@@ -152,6 +169,7 @@ int CDiskImage::Open(const char* pszPath) {
     m_strPath = pszPath;
     m_fd = fd;
     m_nTrack = 0;
+    m_writer.Start(fd, Io(), DISK_MAX_TRACKS, NIBBLES_PER_TRACK);
     if (LoadTrack() && !(m_nFlags & IMAGE_BADTRACK)) return OPEN_OK;
     // A first track that cannot be read leaves the object closed.
     CloseFile();
@@ -172,8 +190,9 @@ int CDiskImage::Open(const char* pszPath) {
 
 void CDiskImage::Close() {
   if (!IsOpen()) return;
-  // The last try: a sync that failed (or fails while it is awaited) is made once more.
-  m_syncer.Wait();
+  // The last try, after the work under way: a write or sync that failed (or fails while it
+  // is awaited) is made once more.
+  m_writer.Wait();
   Flush(TRUE);
   if (!WaitForSync()) {
     const int nReported = m_nReportedError.load();
@@ -183,11 +202,7 @@ void CDiskImage::Close() {
 }
 
 void CDiskImage::CloseFile() {
-  m_syncer.Stop();
-  m_held.clear();
-  m_unsynced.clear();
-  m_nWriteGeneration = 0;
-  m_nRequestedGeneration = 0;
+  m_writer.Stop();
   if (m_fd == -1) return;
   ::close(m_fd);
   m_fd = -1;
@@ -195,60 +210,33 @@ void CDiskImage::CloseFile() {
 
 BOOL CDiskImage::Flush(BOOL bSync) {
   if (!IsOpen()) return TRUE;
-  if (DropSynced()) RewriteUnsynced();
-  WriteHeld();
+  m_writer.Retry();
   if (m_nFlags & IMAGE_DIRTY) SaveTrack();
-  if (bSync && m_nWriteGeneration > m_nRequestedGeneration) {
-    // Asked for, not awaited: the sync thread holds no lock the caller takes.
-    m_syncer.Request(m_fd, Io(), m_nWriteGeneration);
-    m_nRequestedGeneration = m_nWriteGeneration;
-  }
-  return m_held.empty();
+  // Asked for, not awaited: the writer holds no lock the caller takes across the disk.
+  if (bSync) m_writer.RequestSync();
+  return m_writer.GetHeldTracks() == 0;
+}
+
+BOOL CDiskImage::WriteOut() {
+  Flush(FALSE);
+  return WaitForWrites();
+}
+
+BOOL CDiskImage::WaitForWrites() {
+  m_writer.WaitWritten();
+  return m_writer.GetHeldTracks() == 0;
 }
 
 BOOL CDiskImage::WaitForSync() {
-  m_syncer.Wait();
-  DropSynced();
-  return m_held.empty() && m_unsynced.empty() && !(m_nFlags & IMAGE_DIRTY);
-}
-
-bool CDiskImage::DropSynced() {
-  if (m_unsynced.empty()) return false;
-  std::vector<std::pair<unsigned long long, unsigned long long>> failed;
-  const unsigned long long nEnded = m_syncer.Collect(failed);
-  bool bRewrite = false;
-  for (UnsyncedTrack& u : m_unsynced) {
-    for (const auto& [nFirst, nLast] : failed)
-      if (u.nGeneration >= nFirst && u.nGeneration <= nLast) u.nGeneration = 0;
-    bRewrite |= u.nGeneration == 0;
-  }
-  // A sync that ended and did not fail covered the rest of its generations.
-  std::erase_if(m_unsynced,
-                [nEnded](const UnsyncedTrack& u) { return u.nGeneration != 0 && u.nGeneration <= nEnded; });
-  if (m_unsynced.empty() && m_held.empty()) ForgetReported();
-  return bRewrite;
-}
-
-void CDiskImage::RewriteUnsynced() {
-  for (UnsyncedTrack& u : m_unsynced) {
-    if (u.nGeneration != 0) continue;
-    // A newer version of the track waits among the held ones.
-    if (std::any_of(m_held.begin(), m_held.end(), [&](const HeldTrack& h) { return h.nOffset == u.nOffset; }))
-      continue;
-    const int nError = WriteFully(u.nOffset, u.bytes.data(), static_cast<long>(u.bytes.size()));
-    if (nError != 0) {
-      ++m_nWriteErrors;
-      Report(IMAGE_WRITE_FAILED, nError);
-      return;
-    }
-  }
+  m_writer.Wait();
+  return m_writer.IsClear() && !(m_nFlags & IMAGE_DIRTY);
 }
 
 void CDiskImage::SeekTrack(int nTrack) {
   if (nTrack == m_nTrack || nTrack < 0 || nTrack >= DISK_MAX_TRACKS) return;
-  // Held tracks first, so that the writes reach the file in the order they were made; a
-  // track whose write fails is held, so the buffer is free for the next track either way.
-  if (!m_held.empty()) WriteHeld();
+  // Held tracks first, so that the writes reach the file in the order they were made; the
+  // writer holds a copy of the track, so the buffer is free for the next track either way.
+  m_writer.Retry();
   if (m_nFlags & IMAGE_DIRTY) SaveTrack();
   m_nFlags &= ~(IMAGE_LOADED | IMAGE_BADTRACK | IMAGE_DIRTY);
   m_nTrack = nTrack;
@@ -294,81 +282,15 @@ long CDiskImage::ReadAt(long long nOffset, void* pBuf, long n) const {
     if (r == 0) break;
     nDone += static_cast<long>(r);
   }
-  // Unsynced and held tracks are what the file would hold had their syncs and writes
-  // succeeded (a failed sync may have lost a write from the cache); held ones are newer.
-  auto overlay = [&](long long nAt, const std::vector<BYTE>& bytes) {
-    const long long nStart = std::max(nOffset, nAt);
-    const long long nEnd = std::min(nOffset + n, nAt + static_cast<long long>(bytes.size()));
-    if (nStart >= nEnd) return;
-    if (nEnd - nOffset > nDone) {
-      std::memset(p + nDone, 0, static_cast<std::size_t>(nEnd - nOffset - nDone));
-      nDone = static_cast<long>(nEnd - nOffset);
-    }
-    std::memcpy(p + (nStart - nOffset), bytes.data() + (nStart - nAt),
-                static_cast<std::size_t>(nEnd - nStart));
-  };
-  for (const UnsyncedTrack& u : m_unsynced) overlay(u.nOffset, u.bytes);
-  for (const HeldTrack& h : m_held) overlay(h.nOffset, h.bytes);
+  // The tracks the writer keeps (queued, held, not yet synced) are what the file would hold
+  // had their writes and syncs been made and succeeded.
+  m_writer.Overlay(nOffset, p, n, nDone);
   return nDone;
 }
 
-int CDiskImage::CheckFileLinked() const {
-  // Asked of the open file, not of its path: a renamed file (or folder) is the same disk.
-  struct stat st;
-  if (::fstat(m_fd, &st) != 0) return errno;
-  return st.st_nlink == 0 ? ENOENT : 0;
-}
-
-int CDiskImage::WriteFully(long long nOffset, const BYTE* p, long n) {
-  if (m_fd == -1 || nOffset < 0) return EBADF;
-  // A file whose last link is gone takes no write that no one would see.
-  if (const int nGone = CheckFileLinked()) return nGone;
-  IDiskFileIo& io = Io();
-  long nDone = 0;
-  while (nDone < n) {
-    ssize_t r =
-        io.WriteAt(m_fd, p + nDone, static_cast<std::size_t>(n - nDone), static_cast<off_t>(nOffset + nDone));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return r < 0 ? errno : ENOSPC;
-    nDone += static_cast<long>(r);
-  }
-  // Kept until a sync covers it (a rewrite of an unsynced track passes its own bytes).
-  ++m_nWriteGeneration;
-  auto it = std::find_if(m_unsynced.begin(), m_unsynced.end(),
-                         [&](const UnsyncedTrack& u) { return u.nOffset == nOffset; });
-  if (it == m_unsynced.end()) it = m_unsynced.insert(m_unsynced.end(), UnsyncedTrack{nOffset, {}, 0});
-  if (it->bytes.data() != p) it->bytes.assign(p, p + n);
-  it->nGeneration = m_nWriteGeneration;
-  return 0;
-}
-
 BOOL CDiskImage::WriteAt(long long nOffset, const void* pBuf, long n) {
-  const BYTE* p = static_cast<const BYTE*>(pBuf);
-  auto it =
-      std::find_if(m_held.begin(), m_held.end(), [&](const HeldTrack& h) { return h.nOffset == nOffset; });
-  const int nError = WriteFully(nOffset, p, n);
-  if (nError == 0) {
-    if (it != m_held.end()) m_held.erase(it);
-    return TRUE;
-  }
-  ++m_nWriteErrors;
-  if (it == m_held.end()) it = m_held.insert(m_held.end(), HeldTrack{nOffset, {}});
-  it->bytes.assign(p, p + n);
-  Report(IMAGE_WRITE_FAILED, nError);
-  return FALSE;
-}
-
-BOOL CDiskImage::WriteHeld() {
-  while (!m_held.empty()) {
-    const HeldTrack& h = m_held.front();
-    const int nError = WriteFully(h.nOffset, h.bytes.data(), static_cast<long>(h.bytes.size()));
-    if (nError != 0) {
-      ++m_nWriteErrors;
-      Report(IMAGE_WRITE_FAILED, nError);
-      return FALSE;
-    }
-    m_held.erase(m_held.begin());
-  }
+  if (m_fd == -1 || nOffset < 0 || n <= 0 || n > NIBBLES_PER_TRACK) return FALSE;
+  m_writer.Queue(nOffset, static_cast<const BYTE*>(pBuf), n);
   return TRUE;
 }
 

@@ -10,15 +10,20 @@
 //
 // Driven by the owning CDiskDrive under its lock: Open, SeekTrack on whole-track head
 // positions, GetNibble/SetNibble at the head, Flush when the motor stops. A track is
-// loaded on first use after a track change and written back in place when the head leaves
-// it, at Flush, or on Close, re-open and destruction.
+// loaded on first use after a track change (read from the file on the calling thread) and
+// written back in place when the head leaves it, at Flush, or on Close, re-open and
+// destruction.
 //
-// Syncs run behind (CDiskSyncer): Flush(TRUE) writes the tracks into the file at once and
-// asks the image's sync thread to sync it, without waiting; Close waits for the sync.
-// Every track written is kept (the "unsynced" tracks) until a sync that began after its
-// last write succeeds. A failed sync may have dropped the writes it covered from the host's
-// cache: those tracks are written again and synced at the next Flush, whatever syncs ran
-// after it, and Close gives them up only after a last try.
+// Writes and syncs run behind, on the image's writer (CDiskWriter): a track written back
+// is handed to it as a copy, and Flush(TRUE) asks it for a sync, so the caller makes no
+// write or sync of the file and never waits for the disk; Close waits for both. The writer
+// keeps every track handed over until a sync that began after its write succeeded, and the
+// reads of a track see what it keeps over the file's bytes: a program reads its own writes
+// at once, whether they are queued, held or not yet synced. A track whose write fails is
+// held; a failed sync may have dropped the writes it covered from the host's cache, so
+// those tracks are written again: both are retried by the writer on its own (after about
+// a second, then backing off), and at once at every later write-back, track change and
+// Flush; Close gives them up only after a last try.
 //
 // One holder per file: an image open for writing holds the file's exclusive lock, a
 // read-only one a shared lock, so no other drive, card or program opens it for writing
@@ -29,15 +34,13 @@
 // or a device never hangs the caller. Every read and write is checked: the part of a
 // track that a short read does not supply is filled with defined bytes (zeros for sector
 // images, 0xFF for nibble images), and a track that cannot be read at all is served as a
-// blank track that is never written back. A track whose write fails is kept in memory as
-// it stood (the "held" tracks): reads of that track see it, every later write-back, track
-// change and Flush tries it again, and Close gives it up only after a last try. Failures
-// of writes and syncs go to the error callback once per cause until everything written is
-// synced again (stderr by default), and a Close that had to give up held or unsynced
-// tracks reports IMAGE_CHANGES_LOST. A file renamed (or moved with its folder) while open
-// is still written; one whose last link is gone (deleted, or replaced under its name) is
-// not: its tracks are held and reported the same way. Writes and syncs go through an
-// IDiskFileIo, the host's unless one is set.
+// blank track that is never written back. Failures of writes and syncs go to the error
+// callback once per cause until everything written is synced again (stderr by default);
+// then IMAGE_WRITE_RECOVERED tells that the data reached the medium after all. A Close
+// that had to give up held or unsynced tracks reports IMAGE_CHANGES_LOST. A file renamed
+// (or moved with its folder) while open is still written; one whose last link is gone
+// (deleted, or replaced under its name) is not: its tracks are held and reported the same
+// way. Writes and syncs go through an IDiskFileIo, the host's unless one is set.
 #pragma once
 
 #include <sys/types.h>
@@ -46,7 +49,7 @@
 #include <mutex>
 #include <vector>
 
-#include "cards/DiskSyncer.h"
+#include "cards/DiskWriter.h"
 #include "platform/String.h"
 #include "platform/types.h"
 
@@ -82,12 +85,13 @@ constexpr DWORD IMAGE_BADTRACK = 0x8;  // the track could not be read: blank, ne
 
 // What the error callback is told.
 enum ImageError {
-  IMAGE_WRITE_FAILED = 0,  // a track (or the sync of the file) could not be written; it is held
-  IMAGE_CHANGES_LOST = 1,  // the image was closed with changes that could not be written
+  IMAGE_WRITE_FAILED = 0,     // a track (or the sync of the file) could not be written; it is held
+  IMAGE_CHANGES_LOST = 1,     // the image was closed with changes that could not be written
+  IMAGE_WRITE_RECOVERED = 2,  // after a failure told, everything is written and synced (errno 0)
 };
 
-// Called on the thread that writes or on the image's sync thread (path, ImageError, errno).
-// It must not block.
+// Called on the image's writer thread, or on the thread that closes the image (path,
+// ImageError, errno). It must not block.
 using IMAGEERRORPROC = void (*)(const char* pszPath, int nKind, int nError);
 
 class CDiskImage {
@@ -101,23 +105,35 @@ class CDiskImage {
   // Opens the file read-write, else read-only; returns an OpenResult. A null path leaves
   // the object closed with an empty path (OPEN_OK).
   virtual int Open(const char* pszPath);
-  // Writes a dirty track and the held tracks back, syncs (waiting for it) and closes the
-  // file; the path and the flags stay. Held or unsynced tracks that still cannot be written
-  // and synced are reported lost.
+  // Writes a dirty track and the held tracks back, syncs (waiting for the writer) and
+  // closes the file; the path and the flags stay. Held or unsynced tracks that still cannot
+  // be written and synced are reported lost.
   virtual void Close();
-  // Makes nTrack (0-79) the current track, saving a dirty buffer (and the held tracks) first.
+  // Makes nTrack (0-79) the current track, saving a dirty buffer first (and retrying the
+  // held tracks).
   virtual void SeekTrack(int nTrack);
   virtual BOOL LoadTrack();
-  // Writes the buffer back and clears IMAGE_DIRTY; FALSE when the write failed (the track
-  // is then held and reported).
+  // Hands the buffer to the writer and clears IMAGE_DIRTY; FALSE when there is no file to
+  // write it to or the track cannot be written back.
   virtual BOOL SaveTrack();
-  // Writes a dirty buffer (it stays loaded), the held tracks and, after a failed sync, the
-  // unsynced ones; with bSync also asks for a sync of the file, which runs behind. TRUE when
-  // everything is written into the file (not yet synced, maybe).
+  // Hands a dirty buffer to the writer (it stays loaded) and has the held tracks and those
+  // a failed sync dropped written again; with bSync also asks for a sync of the file. Never
+  // waits for the disk. TRUE when no track is held after a failed write (the writes just
+  // handed over are not tried yet, maybe).
   BOOL Flush(BOOL bSync);
-  // Waits for the syncs asked for (their failures reported). TRUE when nothing is held and
-  // every track written is synced.
+  // Flush(FALSE), then waits until the writer has tried every write (not for a sync). TRUE
+  // when no track is held.
+  BOOL WriteOut();
+  // Waits until the writer has tried every write handed over (not for a sync). TRUE when no
+  // track is held.
+  BOOL WaitForWrites();
+  // Waits for the writes handed over and the syncs asked for (their failures reported).
+  // TRUE when nothing is held and every track written is synced.
   BOOL WaitForSync();
+  // Has the writer look at the file I/O's clock now, retrying the held tracks when their
+  // time has come (it watches the host's clock itself; a test that moves its own clock
+  // calls this, and the Wait functions wait for the look).
+  void RetryIfDue() { m_writer.RetryIfDue(); }
 
   // The nibble at nPos modulo the track length, loading the track first when needed.
   BYTE GetNibble(UINT nPos);
@@ -135,11 +151,11 @@ class CDiskImage {
   // Writes that failed since construction.
   int GetWriteErrors() const { return m_nWriteErrors.load(); }
   // Tracks whose write failed and that are kept until they can be written.
-  int GetHeldTracks() const { return static_cast<int>(m_held.size()); }
+  int GetHeldTracks() const { return m_writer.GetHeldTracks(); }
   // Tracks written since the last sync that covered them.
-  int GetUnsyncedTracks() const { return static_cast<int>(m_unsynced.size()); }
-  // A dirty buffer or held tracks: changes that are not in the file yet.
-  BOOL HasUnwrittenChanges() const { return (m_nFlags & IMAGE_DIRTY) || !m_held.empty(); }
+  int GetUnsyncedTracks() const { return m_writer.GetUnsyncedTracks(); }
+  // A dirty buffer, or tracks queued or held: changes that are not in the file yet.
+  BOOL HasUnwrittenChanges() const { return (m_nFlags & IMAGE_DIRTY) || m_writer.HasUnwritten(); }
   const BYTE* GetTrackBuffer() const { return m_byNibbles; }
   // The open file's device and inode; FALSE when no file is open.
   BOOL GetFileId(dev_t& nDev, ino_t& nIno) const;
@@ -183,11 +199,10 @@ class CDiskImage {
   static BOOL HasNibblePrologue(int fd);
 
  protected:
-  // Reads up to n bytes at offset, held tracks over the file's bytes; the count read
-  // (short only at the end of the file) or -1.
+  // Reads up to n bytes at offset, the tracks the writer keeps over the file's bytes; the
+  // count read (short only at the end of the file) or -1.
   long ReadAt(long long nOffset, void* pBuf, long n) const;
-  // Writes all n bytes at offset; otherwise the bytes are held for the next try, the
-  // failure is reported and the result is FALSE.
+  // Hands n bytes (at most a track's) to the writer for offset; FALSE when it cannot.
   BOOL WriteAt(long long nOffset, const void* pBuf, long n);
   // Marks the current track unreadable: a blank buffer that is never written back.
   void SetBadTrack();
@@ -200,48 +215,20 @@ class CDiskImage {
   BYTE m_byNibbles[NIBBLES_PER_TRACK] = {};
   CString m_strPath;  // the whole path (not cut at 260 characters)
   int m_nTrackLength = NIBBLES_PER_TRACK;
-  std::atomic<int> m_nWriteErrors{0};  // also counted on the sync thread
+  std::atomic<int> m_nWriteErrors{0};  // counted on the writer's thread
 
  private:
-  // A track's bytes whose write failed, at their file offset.
-  struct HeldTrack {
-    long long nOffset;
-    std::vector<BYTE> bytes;
-  };
-  // A track written since the last sync that covered it, with the write generation of its
-  // last write; 0 once a sync that covered it failed (it must be written again).
-  struct UnsyncedTrack {
-    long long nOffset;
-    std::vector<BYTE> bytes;
-    unsigned long long nGeneration;
-  };
-  // 0 while the open file has a name (under any path); ENOENT once its last link is gone,
-  // or the errno of a failed fstat.
-  int CheckFileLinked() const;
-  // All n bytes at offset to the file: 0, or the errno of the failure. A write that
-  // succeeds is kept as unsynced.
-  int WriteFully(long long nOffset, const BYTE* p, long n);
-  // Tries to write every held track; TRUE when none is left.
-  BOOL WriteHeld();
-  // Forgets the unsynced tracks that a successful sync covered and marks those a failed one
-  // covered (whatever syncs came after it); TRUE when some are to be written again.
-  bool DropSynced();
-  // Writes the tracks a failed sync covered again (it may have lost them from the cache).
-  void RewriteUnsynced();
   IDiskFileIo& Io() const;
   // Failures (IMAGE_WRITE_FAILED) are told once per cause until all is synced again.
   void Report(int nKind, int nError);
   void ForgetReported();
-  static void OnSyncFailed(void* pContext, int nError);
+  // The writer's callbacks: a write or sync failed; all is synced again after a failure.
+  static void OnWriteFailed(void* pContext, int nError);
+  static void OnWritesClear(void* pContext);
 
-  std::vector<HeldTrack> m_held;          // tracks whose write failed, by file offset
-  std::vector<UnsyncedTrack> m_unsynced;  // tracks written and not synced yet
-  IDiskFileIo* m_pIo = nullptr;           // nullptr: the host's
-  std::atomic<int> m_nReportedError{0};   // the last failure's errno; 0 once all is synced again
-  std::mutex m_reportMutex;               // guards m_reported (the sync thread reports too)
-  std::vector<int> m_reported;            // the causes told since all was last synced
-  // Counts the successful writes; the syncer reads it.
-  std::atomic<unsigned long long> m_nWriteGeneration{0};
-  unsigned long long m_nRequestedGeneration = 0;  // the last generation a sync was asked for
-  CDiskSyncer m_syncer{&CDiskImage::OnSyncFailed, this, m_nWriteGeneration};
+  IDiskFileIo* m_pIo = nullptr;          // nullptr: the host's
+  std::atomic<int> m_nReportedError{0};  // the last failure's errno; 0 once all is synced again
+  std::mutex m_reportMutex;              // guards m_reported (the writer reports too)
+  std::vector<int> m_reported;           // the causes told since all was last synced
+  CDiskWriter m_writer{&CDiskImage::OnWriteFailed, &CDiskImage::OnWritesClear, this};
 };

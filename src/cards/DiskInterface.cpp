@@ -84,8 +84,8 @@ void CDiskInterface::MotorOff(bool bWrite) {
   if (m_nMotorTimer != MOTOR_ON_CYCLES) return;
   m_nMotorTimer = MOTOR_ON_CYCLES - 1;
   if (!bWrite) EndFullSpeed();
-  // The program is done with the disk: what it wrote goes to the file now, not only at the
-  // end of the spin-down; the sync that takes it to the medium is not awaited.
+  // The program is done with the disk: what it wrote goes to the image's writer now, not
+  // only at the end of the spin-down; neither the write nor the sync is awaited.
   m_pDrive[m_nCurDrive]->Flush(TRUE);
 }
 

@@ -49,9 +49,13 @@ void CDiskWriteReporter::Uninstall() {
     g_pReporter = nullptr;
     reports.swap(m_reports);
   }
-  for (const Report& r : reports)
-    std::fprintf(stderr, "disk image %s: %s: %s\n", r.strPath.c_str(),
-                 r.nKind == IMAGE_CHANGES_LOST ? "changes lost" : "write failed", std::strerror(r.nError));
+  for (const Report& r : reports) {
+    if (r.nKind == IMAGE_WRITE_RECOVERED)
+      std::fprintf(stderr, "disk image %s: written again\n", r.strPath.c_str());
+    else
+      std::fprintf(stderr, "disk image %s: %s: %s\n", r.strPath.c_str(),
+                   r.nKind == IMAGE_CHANGES_LOST ? "changes lost" : "write failed", std::strerror(r.nError));
+  }
 }
 
 void CDiskWriteReporter::OnImageError(const char* pszPath, int nKind, int nError) {
@@ -76,6 +80,12 @@ void CDiskWriteReporter::ShowReports() {
   }
   for (const Report& r : reports) {
     CString strLine;
+    if (r.nKind == IMAGE_WRITE_RECOVERED) {
+      // Good news needs no box: the line says the disk is whole again.
+      strLine.Format("Disk written again: %s", FileName(r.strPath));
+      if (m_pScreen) m_pScreen->ShowMessage(strLine);
+      continue;
+    }
     strLine.Format("Disk write failed: %s", FileName(r.strPath));
     if (m_pScreen) m_pScreen->ShowMessage(strLine);
     CString strText;

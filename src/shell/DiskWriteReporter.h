@@ -1,13 +1,15 @@
-// CDiskWriteReporter: tells the user when a disk image could not be written.
+// CDiskWriteReporter: tells the user when a disk image could not be written, and when it
+// was written after all.
 //
-// The image objects report on the thread that writes (as a rule the emulation thread) or
-// on an image's sync thread, neither of which may wait for the user: the report is only
-// queued here and UM_DISKWRITEERROR posted to the main frame. The frame calls ShowReports on the
-// user-interface thread, which puts a line in the status bar and shows one message box per report. The images
-// report each cause once per disk (not once per track or nibble), and a disk closed or
-// ejected with changes that could not be written is reported as lost; a quit closes every
-// disk while the window is still there, so the last losses are shown before the program
-// ends.
+// The image objects report on an image's writer thread or on the thread that closes it,
+// neither of which may wait for the user: the report is only queued here and
+// UM_DISKWRITEERROR posted to the main frame. The frame calls ShowReports on the
+// user-interface thread, which puts a line in the status bar and shows one message box per
+// failure or loss. The images report each cause once per disk (not once per track or
+// nibble), and a disk closed or ejected with changes that could not be written is reported
+// as lost; a quit closes every disk while the window is still there, so the last losses are
+// shown before the program ends. A disk whose writer got everything to the medium after a
+// reported failure is told once, in the status bar's message line only.
 #pragma once
 
 #include <mutex>

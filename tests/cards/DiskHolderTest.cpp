@@ -72,6 +72,7 @@ TEST(DiskHolderTest, TwoDiskCardsOfOneMachineNeverHoldOneImage) {
   EXPECT_EQ(pB->OpenImage(path.c_str()), OPEN_IN_USE);
   EXPECT_EQ(pB->GetImage(), nullptr);
   pA->SetMotor(FALSE);
+  pA->GetImage()->WaitForWrites();
   const std::vector<BYTE> written = ReadFile(path);
   EXPECT_NE(written, original);
   pA->Eject();

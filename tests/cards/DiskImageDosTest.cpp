@@ -184,6 +184,7 @@ TEST(DiskImageDosTest, WrittenSectorChangesExactlyItsBytesInTheFile) {
       b->SeekTrack(track);
       WriteTrack(*a, Track(*a), Track(*b));
       a->SeekTrack(0);  // leaving the track writes it back
+      a->WaitForWrites();
       EXPECT_EQ(ReadFile(pathA), changed) << o.ext << " position " << pos;
     }
   }

@@ -274,6 +274,7 @@ TEST(DiskImageTest, FailedTrackWriteIsReportedNotLost) {
     ASSERT_EQ(image.Open(TempPath("full.dsk").c_str()), OPEN_OK);
     image.SetNibble(200, 0x96);
     image.SeekTrack(3);  // the dirty track 0 goes back to the file and fails
+    image.WaitForWrites();
     EXPECT_EQ(image.GetWriteErrors(), 1);
     EXPECT_EQ(g_strReportedPath, TempPath("full.dsk"));
     EXPECT_EQ(g_nReportedError, ENOSPC);

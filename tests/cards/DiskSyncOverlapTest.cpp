@@ -17,6 +17,7 @@
 
 #include "cards/DiskInterface.h"
 #include "cards/DiskTestUtil.h"
+#include "platform/Clock.h"
 
 using namespace disktest;
 
@@ -27,8 +28,10 @@ namespace syncoverlap {
 // taken back out of the file (where no later write covers the same bytes); a later sync
 // then succeeds without them. The syncs fail with the errors of m_results in turn (0:
 // success; past the end: m_nAfter). Sync n (from 1) waits until the test lets it pass.
+// The writer's retries wait for a clock that does not move.
 class CPageCacheIo final : public IDiskFileIo {
  public:
+  IClock& Clock() override { return m_clock; }
   ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
     std::vector<BYTE> old(nCount);
     const ssize_t n = ::pread(fd, old.data(), nCount, nOffset);
@@ -82,6 +85,7 @@ class CPageCacheIo final : public IDiskFileIo {
 
   std::vector<int> m_results;  // set before the first sync
   int m_nAfter = 0;
+  CFakeClock m_clock;
 
  private:
   struct Pending {
@@ -177,13 +181,13 @@ TEST(DiskSyncOverlapTest, ATrackWhoseSyncFailedIsWrittenAgainWhateverSyncsOverla
     writeTrack(3);
     image.SeekTrack(4);  // the head leaves track 3: written after sync 2 was asked for, before it began
     io.Pass(1);
-    // Sync 2: the one asked for behind sync 1, or, when sync 1 failed, the one the next
-    // motor stop asks for with the tracks it covered written again (a failed sync covers
-    // what was written before it ended: the one behind it has nothing left to sync).
-    if (c.results[0] == 0)
-      ASSERT_TRUE(io.WaitStarted(2));
-    else
-      EXPECT_FALSE(image.WaitForSync());
+    // Sync 2: the one asked for behind sync 1. The writer writes the tracks handed to it
+    // during sync 1 only after it ended, so sync 2 covers them; when sync 1 failed, the
+    // track it covered waits to be written again (the next motor stop asks for that).
+    ASSERT_TRUE(io.WaitStarted(2));
+    if (c.results[0] != 0) {
+      EXPECT_GT(image.GetUnsyncedTracks(), 0);
+    }
     writeTrackAndStop(2);
     ASSERT_TRUE(io.WaitStarted(2));
     writeTrackAndStop(5);  // while sync 2 runs

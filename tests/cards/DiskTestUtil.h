@@ -18,6 +18,7 @@
 
 #include "cards/DiskFileIo.h"
 #include "platform/Archive.h"
+#include "platform/Clock.h"
 #include "platform/File.h"
 #include "support/FakeMachine.h"
 
@@ -70,14 +71,17 @@ inline std::vector<BYTE> AAWaitLoop() { return {0xBD, 0x8C, 0xC0, 0x10, 0xFB, 0x
 // syncs fail with m_nSyncError while it is not 0, as many times as m_nSyncFailures says
 // (counted down by each; -1: no bound). With m_bLoseOnFailure a failed sync also takes back
 // the writes made since the last good one, as a failed sync can leave them out of the
-// host's cache. Syncs run on the image's sync thread: the fields they read and count are
-// atomic, and the tests change them while no sync runs.
+// host's cache. Writes and syncs run on the image's writer thread: the fields they read and
+// count are atomic, and the tests change them while the writer is idle. The writer's
+// retries are timed by m_clock, which only the test moves.
 class CFaultyFileIo : public IDiskFileIo {
  public:
   ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
     ++m_nWrites;
-    if (m_nError || (m_nLimit >= 0 && nOffset + static_cast<off_t>(nCount) > m_nLimit)) {
-      errno = m_nError ? m_nError : EFBIG;
+    const int nError = m_nError.load();
+    const long long nLimit = m_nLimit.load();
+    if (nError || (nLimit >= 0 && nOffset + static_cast<off_t>(nCount) > nLimit)) {
+      errno = nError ? nError : EFBIG;
       return -1;
     }
     if (m_bLoseOnFailure) {
@@ -105,13 +109,16 @@ class CFaultyFileIo : public IDiskFileIo {
     return ::fsync(fd);
   }
 
-  int m_nError = 0;
-  long long m_nLimit = -1;
+  IClock& Clock() override { return m_clock; }
+
+  std::atomic<int> m_nError{0};
+  std::atomic<long long> m_nLimit{-1};
   std::atomic<int> m_nSyncError{0};
   std::atomic<int> m_nSyncFailures{-1};
-  bool m_bLoseOnFailure = false;
-  int m_nWrites = 0;
+  std::atomic<bool> m_bLoseOnFailure{false};
+  std::atomic<int> m_nWrites{0};
   std::atomic<int> m_nSyncs{0};
+  CFakeClock m_clock;
 
  private:
   struct Undo {

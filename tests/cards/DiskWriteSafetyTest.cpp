@@ -99,6 +99,7 @@ TEST_F(DiskWriteSafetyTest, AFailedTrackWriteNeverLandsOnAnotherTrack) {
     const BYTE written = OtherNibble(image.GetNibble(pos));
     image.SetNibble(pos, written);
     image.SeekTrack(0);  // the write of track 6 fails
+    image.WaitForWrites();
     EXPECT_FALSE(image.GetFlags() & IMAGE_DIRTY);
     EXPECT_EQ(image.GetHeldTracks(), 1);
     ASSERT_EQ(g_reports.size(), 1u);
@@ -109,14 +110,17 @@ TEST_F(DiskWriteSafetyTest, AFailedTrackWriteNeverLandsOnAnotherTrack) {
     image.SeekTrack(4);  // retried, failing the same way: not reported again
     image.SeekTrack(6);
     EXPECT_EQ(image.GetNibble(pos), written);  // the held track, not the file's
+    image.WaitForWrites();
     EXPECT_EQ(g_reports.size(), 1u);
     image.SeekTrack(2);
     drive.SetMotor(TRUE);
     drive.SetMotor(FALSE);
+    image.WaitForSync();
     EXPECT_EQ(ReadFile(path), original);  // nothing landed anywhere
 
     io.m_nLimit = -1;  // space again: the next chance writes track 6
     image.SeekTrack(3);
+    image.WaitForWrites();
     EXPECT_EQ(image.GetHeldTracks(), 0);
     const std::vector<BYTE> now = ReadFile(path);
     ASSERT_EQ(now.size(), original.size());
@@ -183,6 +187,7 @@ TEST_F(DiskWriteSafetyTest, TheTrackIsWrittenWhenTheMotorStops) {
   ASSERT_NE(card.GetMotorTimer(), 0);
   card.Update(1);
   ASSERT_EQ(card.GetMotorTimer(), 0);
+  card.GetDrive(0)->GetImage()->WaitForWrites();
 
   const std::vector<BYTE> file = ReadFile(path);
   EXPECT_NE(Track(file, 0, 4096), Track(original, 0, 4096));
@@ -226,6 +231,7 @@ TEST_F(DiskWriteSafetyTest, AWriteSurvivesAKillRightAfterTheMotorOff) {
     if (card.GetDrive(0)->OpenImage(path.c_str()) != OPEN_OK) ::_exit(1);
     card.GetDrive(0)->m_bEnhanced = 0;
     const std::pair<int, BYTE> w = WriteASectorAndStopTheMotor(card, host);
+    card.GetDrive(0)->GetImage()->WaitForWrites();  // the writer has made the write
     const int msg[2] = {w.first, w.second};
     (void)!::write(toParent[1], msg, sizeof(msg));
     for (;;) ::pause();
@@ -260,7 +266,8 @@ TEST_F(DiskWriteSafetyTest, MotorOffAndResetWriteAndSyncAtOnce) {
   card.GetDrive(0)->m_bEnhanced = 0;
   WriteASectorAndStopTheMotor(card, host);
   ASSERT_EQ(card.GetMotorTimer(), MOTOR_ON_CYCLES - 1);  // still spinning down
-  EXPECT_EQ(io.m_nWrites, 1);
+  card.GetDrive(0)->GetImage()->WaitForWrites();
+  EXPECT_EQ(io.m_nWrites.load(), 1);
   EXPECT_NE(Track(ReadFile(path), 0, 4096), Track(original, 0, 4096));
   EXPECT_TRUE(card.GetDrive(0)->GetImage()->WaitForSync());
   EXPECT_EQ(io.m_nSyncs.load(), 1);
@@ -270,7 +277,8 @@ TEST_F(DiskWriteSafetyTest, MotorOffAndResetWriteAndSyncAtOnce) {
   card.ReadIo(0xC0E9);
   card.GetDrive(0)->GetImage()->SetNibble(200, 0xFF);
   card.Reset();
-  EXPECT_EQ(io.m_nWrites, 2);
+  card.GetDrive(0)->GetImage()->WaitForWrites();
+  EXPECT_EQ(io.m_nWrites.load(), 2);
   EXPECT_TRUE(card.GetDrive(0)->GetImage()->WaitForSync());
   EXPECT_EQ(io.m_nSyncs.load(), 2);
   card.GetDrive(0)->SetFileIo(nullptr);
@@ -319,6 +327,7 @@ TEST_F(DiskWriteSafetyTest, TheMotorOffNeverWaitsForTheSync) {
   card.GetDrive(0)->m_bEnhanced = 0;
   CDiskImage& image = *card.GetDrive(0)->GetImage();
   const std::pair<int, BYTE> first = WriteASectorAndStopTheMotor(card, host);
+  image.WaitForWrites();  // the write, not the sync held behind it
   EXPECT_EQ(io.m_nEnded.load(), 0);
   EXPECT_NE(Track(ReadFile(path), 0, 4096), Track(original, 0, 4096));
 
@@ -343,7 +352,7 @@ TEST_F(DiskWriteSafetyTest, TheMotorOffNeverWaitsForTheSync) {
 // A sync that fails and takes the writes since the last good one out of the cache: it is
 // reported once, however often it is retried; the track stays unsynced and is written and
 // synced again at every motor stop, drive change or eject, and is in the file once the
-// fault ends. Nothing is reported lost.
+// fault ends. Nothing is reported lost; the recovery is told once.
 TEST_F(DiskWriteSafetyTest, AFailedSyncIsReportedOnceAndRetriedUntilTheTrackIsInTheFile) {
   struct Case {
     const char* name;
@@ -393,7 +402,10 @@ TEST_F(DiskWriteSafetyTest, AFailedSyncIsReportedOnceAndRetriedUntilTheTrackIsIn
     EXPECT_EQ(std::vector<BYTE>(file.begin() + 4096, file.end()),
               std::vector<BYTE>(original.begin() + 4096, original.end()));
     card.GetDrive(0)->Eject();
-    EXPECT_EQ(g_reports.size(), 1u);
+    // Nothing more but, once, that the disk is written again after all.
+    ASSERT_EQ(g_reports.size(), 2u);
+    EXPECT_EQ(g_reports[1].kind, IMAGE_WRITE_RECOVERED);
+    EXPECT_EQ(g_reports[1].path, path);
     CDiskDrive outside;
     ASSERT_EQ(outside.OpenImage(path.c_str()), OPEN_OK);
     EXPECT_EQ(outside.GetImage()->GetNibble(w.first), w.second);
@@ -434,6 +446,7 @@ TEST_F(DiskWriteSafetyTest, ARenamedImageOrFolderIsStillWritten) {
 
   ASSERT_EQ(::unlink(moved.c_str()), 0);
   writeAndStop(pos + 40);
+  image.WaitForWrites();
   ASSERT_EQ(g_reports.size(), 1u);
   EXPECT_EQ(g_reports[0].kind, IMAGE_WRITE_FAILED);
   EXPECT_EQ(g_reports[0].error, ENOENT);
@@ -466,6 +479,7 @@ TEST_F(DiskWriteSafetyTest, AWriteToADeletedOrReplacedImageIsReportedLost) {
     ASSERT_EQ(::unlink(path.c_str()), 0);
     if (c.bReplace) WriteFile(path, other);
     drive.SetMotor(FALSE);
+    drive.GetImage()->WaitForWrites();
     ASSERT_EQ(g_reports.size(), 1u);
     EXPECT_EQ(g_reports[0].kind, IMAGE_WRITE_FAILED);
     EXPECT_EQ(g_reports[0].error, c.nError);
@@ -496,7 +510,7 @@ TEST_F(DiskWriteSafetyTest, EjectSyncsWhatWasWritten) {
   ASSERT_EQ(drive.OpenImage(path.c_str()), OPEN_OK);
   drive.GetImage()->SetNibble(9, 0xFF);
   drive.Eject();
-  EXPECT_EQ(io.m_nWrites, 1);
+  EXPECT_EQ(io.m_nWrites.load(), 1);
   EXPECT_EQ(io.m_nSyncs.load(), 1);
   EXPECT_TRUE(g_reports.empty());
 

@@ -251,6 +251,47 @@ TEST_F(DiskWriteRigTest, AProgramsSectorWriteIsInTheImageFileOnceTheMotorStops) 
       << "other bytes of the image changed";
 }
 
+// The sync after a program's sector write fails once (a medium failing for a moment): a box
+// names the image; about a second later, with nothing more written, the image's writer
+// writes and syncs the sector again by itself, the status bar's message line says the image
+// is written again, and the sector is in the file. No other box comes.
+TEST_F(DiskWriteRigTest, AFailedSyncIsRetriedByItselfAndTheStatusBarSaysSo) {
+  const std::string image = Folder() + "/retried.dsk";
+  InsertBlankImage("retried.dsk");
+  if (HasFatalFailure()) return;
+  Query("fail-syncs 1");
+  std::vector<uint8_t> sector(256);
+  for (int k = 0; k < 256; ++k) sector[k] = static_cast<uint8_t>(k * 11 + 5);
+  Query("poke 380 00");
+  Query("poke 4000 " + Hex(WriteProgram(DataField(sector))));
+  Query("jump 4000");
+  ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != 0; }, 20s)) << "the program did not end";
+  ASSERT_EQ(Peek(0x380, 1).at(0), 1) << "the disk is write protected";
+  EXPECT_TRUE(AnswerMessageBox(10s)) << "no box for the failed sync";
+  std::vector<Box> boxes = MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            std::string("Could not write to the disk image.\nretried.dsk\n") + std::strerror(EIO));
+  std::string line;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const RigStatus status = Status();
+        line = status.panes.empty() ? "" : status.panes[0];
+        return line == "Disk written again: retried.dsk";
+      },
+      10s))
+      << "the message line reads \"" << line << "\"";
+  std::vector<uint8_t> file;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        file = ReadImage(image);
+        return file.size() == kImageBytes && std::equal(sector.begin(), sector.end(), file.begin());
+      },
+      10s))
+      << "the sector is not in the file";
+  EXPECT_EQ(MessageBoxes().size(), 1u);
+}
+
 // ---- A quit from a signal with a write lost ----------------------------------------------
 
 class DiskQuitRigTest : public DiskWriteRigTest {

@@ -36,11 +36,13 @@ class DiskWriteReportTest : public ShellTest {
     auto* pCard = static_cast<CDiskInterface*>(slots.GetCard(slots.GetDiskSlot()));
     return pCard ? pCard->GetDrive(0) : nullptr;
   }
-  // A program's write to the track under the head, then the motor stops.
+  // A program's write to the track under the head, then the motor stops; returns once the
+  // image's writer has tried the write (it reports on its own thread).
   static void WriteAndStop(CDiskDrive* pDrive) {
     pDrive->SetMotor(TRUE);
     pDrive->GetImage()->SetNibble(50, 0xFF);
     pDrive->SetMotor(FALSE);
+    pDrive->GetImage()->WaitForWrites();
   }
   // A nibble of the first data field of the track under the head changed: the track's bytes
   // in the file change with it once it is written.
@@ -120,6 +122,60 @@ TEST_F(DiskWriteReportTest, AFailingSyncIsShownOnceAndItsLossAtEject) {
             "Changes to the disk image could not be written and are lost.\n" + path + "\n" + cause);
   pDrive->SetFileIo(nullptr);
   m_io.m_nSyncError = 0;
+}
+
+// A write that failed goes in later by the image's own retry: the status bar's message line
+// says so once, naming the image, and no box is shown for it.
+TEST_F(DiskWriteReportTest, AWriteThatGoesInLaterIsShownOnceInTheStatusBar) {
+  ASSERT_TRUE(MakeFrame());
+  const std::string path = TempPath("again.dsk");
+  const std::vector<BYTE> original = RandomSectorImage(7);
+  WriteFile(path, original);
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&m_io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  CDiskImage& image = *pDrive->GetImage();
+  m_io.m_nError = ENOSPC;
+  pDrive->SetMotor(TRUE);
+  ChangeADataNibble(image);
+  pDrive->SetMotor(FALSE);
+  image.WaitForWrites();
+  Pump();
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(std::string(Frame().m_wndScreen.GetMessage()), "Disk write failed: again.dsk");
+
+  // Space again: the retry a second later writes and syncs the track.
+  m_io.m_nError = 0;
+  m_io.m_clock.Advance(CDiskWriter::FIRST_RETRY_MS);
+  image.RetryIfDue();
+  EXPECT_TRUE(image.WaitForSync());
+  EXPECT_NE(ReadFile(path), original);
+  Pump();
+  EXPECT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(std::string(Frame().m_wndScreen.GetMessage()), "Disk written again: again.dsk");
+
+  // Told once: more writes and retries tell nothing more ...
+  Frame().m_wndScreen.ShowMessage("other");
+  WriteAndStop(pDrive);
+  EXPECT_TRUE(image.WaitForSync());
+  m_io.m_clock.Advance(CDiskWriter::LAST_RETRY_MS);
+  image.RetryIfDue();
+  EXPECT_TRUE(image.WaitForSync());
+  Pump();
+  EXPECT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(std::string(Frame().m_wndScreen.GetMessage()), "other");
+  // ... and the same fault once more is a new failure, shown again; the eject then writes it.
+  m_io.m_nError = ENOSPC;
+  WriteAndStop(pDrive);
+  Pump();
+  EXPECT_EQ(BoxTexts().size(), 2u);
+  m_io.m_nError = 0;
+  pDrive->Eject();
+  Pump();
+  EXPECT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(std::string(Frame().m_wndScreen.GetMessage()), "Disk written again: again.dsk");
+  pDrive->SetFileIo(nullptr);
 }
 
 // A change that still cannot be written when the program ends is shown as lost, naming the

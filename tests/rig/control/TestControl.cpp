@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -472,6 +473,42 @@ std::string CTestControl::DoSlowSync(const Request& r) {
   return "ok";
 }
 
+namespace {
+
+// The host's file I/O with the next syncs failing (a medium that fails for a moment).
+class CFailingSyncIo final : public IDiskFileIo {
+ public:
+  ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
+    return ::pwrite(fd, pBuf, nCount, nOffset);
+  }
+  int Sync(int fd) override {
+    for (int n = m_nFailures.load(); n > 0;)
+      if (m_nFailures.compare_exchange_weak(n, n - 1)) {
+        errno = EIO;
+        return -1;
+      }
+    return ::fsync(fd);
+  }
+  std::atomic<int> m_nFailures{0};
+};
+
+}  // namespace
+
+std::string CTestControl::DoFailSyncs(const Request& r) {
+  const std::vector<std::string>& w = r.w;
+  long n = 0;
+  // The next n syncs of the Disk II drives' images fail with EIO; later ones are the host's.
+  if (w.size() != 2 || !ParseNumber(w[1], &n) || n < 0 || n > 1000) return "err usage: fail-syncs <n>";
+  static CFailingSyncIo s_io;
+  s_io.m_nFailures = static_cast<int>(n);
+  for (int i = 0; i < CSlots::NUM_SLOTS; ++i) {
+    CCard* pCard = r.pMachine->m_slots.GetCard(i);
+    if (!pCard || pCard->GetType() != CARD_DISK2) continue;
+    for (int d = 0; d < 2; ++d) static_cast<CDiskInterface*>(pCard)->GetDrive(d)->SetFileIo(&s_io);
+  }
+  return "ok";
+}
+
 std::string CTestControl::DoFrame(const Request& r) {
   CAppleClock* pMachine = r.pMachine;
   // The beam's frame as one hex digit per sub-pixel (phase bits), after the all-text flag.
@@ -600,13 +637,21 @@ std::string CTestControl::DoJoystick(const Request& r) {
 // The requests served on the user-interface thread; those marked need the machine and
 // its main frame.
 const CTestControl::RequestKind CTestControl::s_requests[] = {
-    {"command", false, &CTestControl::DoCommand},  {"stall", false, &CTestControl::DoStall},
-    {"cycles", true, &CTestControl::DoCycles},     {"pc", true, &CTestControl::DoPc},
-    {"peek", true, &CTestControl::DoPeek},         {"poke", true, &CTestControl::DoPoke},
-    {"jump", true, &CTestControl::DoJump},         {"slot-remove", true, &CTestControl::DoSlotRemove},
-    {"frame", true, &CTestControl::DoFrame},       {"monitor", true, &CTestControl::DoMonitor},
-    {"dialogs", true, &CTestControl::DoDialogs},   {"window", true, &CTestControl::DoWindow},
-    {"joystick", true, &CTestControl::DoJoystick}, {"slow-sync", true, &CTestControl::DoSlowSync},
+    {"command", false, &CTestControl::DoCommand},
+    {"stall", false, &CTestControl::DoStall},
+    {"cycles", true, &CTestControl::DoCycles},
+    {"pc", true, &CTestControl::DoPc},
+    {"peek", true, &CTestControl::DoPeek},
+    {"poke", true, &CTestControl::DoPoke},
+    {"jump", true, &CTestControl::DoJump},
+    {"slot-remove", true, &CTestControl::DoSlotRemove},
+    {"frame", true, &CTestControl::DoFrame},
+    {"monitor", true, &CTestControl::DoMonitor},
+    {"dialogs", true, &CTestControl::DoDialogs},
+    {"window", true, &CTestControl::DoWindow},
+    {"joystick", true, &CTestControl::DoJoystick},
+    {"slow-sync", true, &CTestControl::DoSlowSync},
+    {"fail-syncs", true, &CTestControl::DoFailSyncs},
 };
 
 std::string CTestControl::Do(CSdlHost& host, CFrameWnd* pFrame, const std::vector<std::string>& w) {

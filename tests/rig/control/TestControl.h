@@ -88,6 +88,7 @@ class CTestControl final : public ISdlHostObserver {
   std::string DoJump(const Request& r);
   std::string DoSlotRemove(const Request& r);
   std::string DoSlowSync(const Request& r);
+  std::string DoFailSyncs(const Request& r);
   std::string DoFrame(const Request& r);
   std::string DoMonitor(const Request& r);
   std::string DoDialogs(const Request& r);

@@ -253,7 +253,9 @@ TEST_F(DiskWriteReportTest, QuitWritesAndSyncsTheDisks) {
 }
 
 // The display gone inside a window-system call: the save the host runs then, without the
-// window, stores the state and writes and syncs the disks.
+// window, stores the state and writes and syncs the disks, in the order that gets the most
+// onto a slow medium before the process must end: the tracks into the file, the state, then
+// the syncs.
 TEST_F(DiskWriteReportTest, TheSaveWithoutTheDisplayStoresTheStateAndWritesAndSyncsTheDisks) {
   ASSERT_TRUE(MakeFrame());
   const std::string path = TempPath("gone.dsk");
@@ -261,7 +263,26 @@ TEST_F(DiskWriteReportTest, TheSaveWithoutTheDisplayStoresTheStateAndWritesAndSy
   WriteFile(path, original);
   CDiskDrive* pDrive = Drive();
   ASSERT_NE(pDrive, nullptr);
-  pDrive->SetFileIo(&m_io);
+  // Whether "status.dat" was stored when each write and sync of the image came.
+  class COrderIo final : public CFaultyFileIo {
+   public:
+    explicit COrderIo(std::string strStatus) : m_strStatus(std::move(strStatus)) {}
+    ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
+      m_writesAfterTheState += Stored();
+      return CFaultyFileIo::WriteAt(fd, pBuf, nCount, nOffset);
+    }
+    int Sync(int fd) override {
+      m_syncsBeforeTheState += !Stored();
+      return CFaultyFileIo::Sync(fd);
+    }
+    std::atomic<int> m_writesAfterTheState{0};
+    std::atomic<int> m_syncsBeforeTheState{0};
+
+   private:
+    bool Stored() const { return ::access(m_strStatus.c_str(), F_OK) == 0; }
+    const std::string m_strStatus;
+  } io(m_path);
+  pDrive->SetFileIo(&io);
   ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
   pDrive->GetImage()->SeekTrack(0);
   ChangeADataNibble(*pDrive->GetImage());
@@ -269,7 +290,10 @@ TEST_F(DiskWriteReportTest, TheSaveWithoutTheDisplayStoresTheStateAndWritesAndSy
 
   RunDisplayLossSave();
   EXPECT_GT(ReadStatusFile().size(), 131072u);
-  EXPECT_GE(m_io.m_nSyncs.load(), 1);
+  EXPECT_GE(io.m_nSyncs.load(), 1);
+  EXPECT_GE(io.m_nWrites.load(), 1);
+  EXPECT_EQ(io.m_writesAfterTheState.load(), 0) << "a track written after the state";
+  EXPECT_EQ(io.m_syncsBeforeTheState.load(), 0) << "a sync before the state";
   const std::vector<BYTE> now = ReadFile(path);
   ASSERT_EQ(now.size(), original.size());
   EXPECT_NE(std::vector<BYTE>(now.begin(), now.begin() + 4096),

@@ -531,6 +531,10 @@ void CMainFrame::OnRawInput(HRAWINPUT hRawInput) {
 void CMainFrame::OnKillFocus() {
   m_bHasFocus = FALSE;
   m_bCaptureOnFocusLoss = g_DIKeyboard.IsRunning();
+  // The keys held now have their releases go to the window taking the focus. Released here,
+  // in the order of the host's events: the loss may be handled after the focus came back,
+  // and a key pressed since (the Ctrl of a Ctrl+F9) is the user's and stays down.
+  g_DIKeyboard.ReleaseHeldKeys();
   PostMessage(UM_INPUTCAPTURE, 0, 0);
 }
 
@@ -553,12 +557,9 @@ LRESULT CMainFrame::OnInputCapture(WPARAM bStarted, LPARAM pSender) {
   // thread left unjoined then is a leak.
   if (pSender == reinterpret_cast<LPARAM>(&g_DIKeyboard)) g_DIKeyboard.JoinEnded();
   if (pSender == 0) {
-    if (m_bHasFocus && m_bCaptureOnFocusLoss == TRUE && g_DIKeyboard.IsRunning()) {
-      // The focus came back before this loss was handled: the capture goes on, never
-      // stopping (a key typed meanwhile is kept); the keys whose releases went to the
-      // window that had the focus are released.
-      g_DIKeyboard.ReleaseHeldKeys();
-    } else {
+    // The focus came back before this loss was handled: the capture goes on, never
+    // stopping (a key typed meanwhile is kept; those held at the loss were released then).
+    if (!m_bHasFocus || m_bCaptureOnFocusLoss != TRUE || !g_DIKeyboard.IsRunning()) {
       g_DIKeyboard.SetRunning(FALSE, FALSE);
       if (m_bHasFocus && m_bCaptureOnFocusLoss == TRUE) g_DIKeyboard.SetRunning(TRUE, FALSE);
     }

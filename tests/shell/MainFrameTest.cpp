@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "input/DIMouse.h"
 #include "input/InputMessages.h"
 #include "platform/Button.h"
@@ -253,6 +256,43 @@ TEST_F(MainFrameTest, AFocusLossHandledAfterTheFocusCameBackKeepsTheCaptureOn) {
   EXPECT_EQ(g_DIKeyboard.GetThreadId(), nThread) << "the capture thread was replaced";
   EXPECT_FALSE(g_DIKeyboard.IsKeyDown(kF9));
   EXPECT_TRUE(g_DIKeyboard.IsKeyDown(kA)) << "a key typed right after the loss was lost";
+}
+
+// The late loss again, with Ctrl pressed once the focus is back and before the loss is
+// handled (Ctrl+F9 typed as a dialog closes): the release of the keys held at the loss
+// leaves that Ctrl down, and the F9 that follows reaches the latch as Ctrl+F9, not as F9
+// (which opened the disk dialog instead of the hard-disk one).
+TEST_F(MainFrameTest, AKeyPressedAsTheFocusComesBackStaysDownWhenTheLateLossIsHandled) {
+  ASSERT_TRUE(MakeFrame());
+  Frame().SendMessage(WM_SETFOCUS);
+  g_DIKeyboard.SetRunning(TRUE, TRUE);
+  constexpr BYTE kF9 = 0x43, kA = 0x1E;
+  auto send = [&](BYTE nKey, WORD wFlags) {
+    RAWINPUT raw = MakeRawKeyboard(nKey, wFlags);
+    Frame().SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
+  };
+  send(kA, 0);  // held as the focus goes: its release goes to the other window
+  Frame().SendMessage(WM_KILLFOCUS);
+  Frame().SendMessage(WM_SETFOCUS);
+  send(HK_CTRL_LEFT, 0);
+  Pump();  // the loss's UM_INPUTCAPTURE (0, 0)
+  ASSERT_TRUE(g_DIKeyboard.IsRunning());
+  EXPECT_FALSE(g_DIKeyboard.IsKeyDown(kA)) << "the key held at the loss";
+  EXPECT_TRUE(g_DIKeyboard.IsKeyDown(HK_CTRL_LEFT)) << "the Ctrl pressed after the focus came back";
+
+  send(kF9, 0);
+  // The capture thread reports the presses in order; the F9's carries the Ctrl.
+  WPARAM wF9 = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // ends a hang only
+  while (!wF9 && std::chrono::steady_clock::now() < deadline) {
+    while (auto msg = CMessageQueue::Ui().Get())
+      if (msg->message == UM_KEYDOWN && (msg->wParam & 0xFF) == kF9) wF9 = msg->wParam;
+    std::this_thread::yield();
+  }
+  ASSERT_NE(wF9, 0u) << "no F9 reported";
+  EXPECT_EQ(wF9, kF9 | KEYDOWN_CTRL);
+  send(kF9, RI_KEY_BREAK);
+  send(HK_CTRL_LEFT, RI_KEY_BREAK);
 }
 
 // Raw key records reach the keyboard object by host key index: E0 keys with bit 7. (The

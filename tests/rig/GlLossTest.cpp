@@ -81,8 +81,9 @@ TEST_F(GlLossRigTest, TheGlLibraryMeetingTheGoneServerAtItsStartEndsWithStatus1)
   EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1)
       << "a negative status is the signal that ended it: " << ProgramErrors();
   // Met before the state was loaded: nothing to save, no status.dat made.
-  EXPECT_NE(ProgramErrors().find(" went away before the state was loaded; ending, status.dat left as it was.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      ProgramErrors().find(" went away before the state was loaded; ending, status.dat left as it was.\n"),
+      std::string::npos)
       << ProgramErrors();
   EXPECT_FALSE(std::filesystem::exists(Folder() + "/status.dat"));
 }

@@ -90,40 +90,28 @@ void CDiskWriter::Queue(long long nOffset, const BYTE* p, long n) {
   pTrack->nOffset = nOffset;
   pTrack->nState = QUEUED;
   pTrack->nSeq = ++m_nSeq;
-  if (m_bInline)
-    RunInline(lock);
-  else
-    m_wake.notify_one();
+  Kick(lock);
 }
 
 void CDiskWriter::RequestSync() {
   Lock lock(m_mutex);
   if (m_fd == -1) return;
   ++m_nSyncAsked;
-  if (m_bInline)
-    RunInline(lock);
-  else
-    m_wake.notify_one();
+  Kick(lock);
 }
 
 void CDiskWriter::Retry() {
   Lock lock(m_mutex);
   if (m_fd == -1 || Count(HELD, DROPPED) == 0) return;
   Requeue();
-  if (m_bInline)
-    RunInline(lock);
-  else
-    m_wake.notify_one();
+  Kick(lock);
 }
 
 void CDiskWriter::RetryIfDue() {
   Lock lock(m_mutex);
   if (m_fd == -1) return;
   m_bLookAtClock = true;
-  if (m_bInline)
-    RunInline(lock);
-  else
-    m_wake.notify_one();
+  Kick(lock);
 }
 
 bool CDiskWriter::IdleWritten() const { return !m_bWriting && !m_bLookAtClock && Count(QUEUED, QUEUED) == 0; }
@@ -140,6 +128,13 @@ void CDiskWriter::Wait() {
   if (m_bInline) RunInline(lock);
   if (!m_thread.joinable() && !m_bInline) return;
   m_done.wait(lock, [this] { return IdleWritten() && !m_bSyncing && m_nSyncServed == m_nSyncAsked; });
+}
+
+void CDiskWriter::Kick(Lock& lock) {
+  if (m_bInline)
+    RunInline(lock);
+  else
+    m_wake.notify_one();
 }
 
 void CDiskWriter::RunInline(Lock& lock) {

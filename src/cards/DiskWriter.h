@@ -114,6 +114,8 @@ class CDiskWriter {
   // The next retry after a failure, unless one is due already (m_mutex held).
   void ScheduleRetry();
   bool IsDue() const;
+  // Has the new work done: by the thread, or here when no thread could be started.
+  void Kick(Lock& lock);
   // Runs the work here when no thread could be started.
   void RunInline(Lock& lock);
   int Count(State a, State b) const;

@@ -183,6 +183,26 @@ class DiskWriteRigTest : public RigTest {
     ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
   }
 
+  // The sector-writing program run on the machine (it writes one sector of track 0 and,
+  // with bMotorOff, stops the drive), awaited to its end.
+  void RunWriteProgram(const std::vector<uint8_t>& sector, bool bMotorOff = true) {
+    Query("poke 380 00");
+    Query("poke 4000 " + Hex(WriteProgram(DataField(sector), bMotorOff)));
+    Query("jump 4000");
+    ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != 0; }, 20s)) << "the program did not end";
+    ASSERT_EQ(Peek(0x380, 1).at(0), 1) << "the disk is write protected";
+  }
+  // True once the image file starts with sector (10 s at most); file: what it held last.
+  bool WaitForTheSectorInTheFile(const std::string& path, const std::vector<uint8_t>& sector,
+                                 std::vector<uint8_t>& file) {
+    return WaitFor(
+        [&] {
+          file = ReadImage(path);
+          return file.size() == kImageBytes && std::equal(sector.begin(), sector.end(), file.begin());
+        },
+        10s);
+  }
+
   // The display going away: a blank image "gone.dsk" in drive 1 and a sector written into it
   // by a program that leaves the motor on, so the track is in the drive, not in the file.
   std::string GoneImage() const { return Folder() + "/gone.dsk"; }
@@ -192,11 +212,7 @@ class DiskWriteRigTest : public RigTest {
     InsertBlankImage("gone.dsk");
     if (HasFatalFailure()) return;
     for (int k = 0; k < 256; ++k) m_goneSector[k] = static_cast<uint8_t>(k * 5 + 1);
-    Query("poke 380 00");
-    Query("poke 4000 " + Hex(WriteProgram(DataField(m_goneSector), false)));
-    Query("jump 4000");
-    ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != 0; }, 20s)) << "the program did not end";
-    ASSERT_EQ(Peek(0x380, 1).at(0), 1) << "the disk is write protected";
+    ASSERT_NO_FATAL_FAILURE(RunWriteProgram(m_goneSector, false));
     const std::vector<uint8_t> file = ReadImage(GoneImage());
     ASSERT_TRUE(file.size() == kImageBytes &&
                 std::all_of(file.begin(), file.end(), [](uint8_t x) { return x == 0; }))
@@ -231,21 +247,11 @@ TEST_F(DiskWriteRigTest, AProgramsSectorWriteIsInTheImageFileOnceTheMotorStops) 
 
   std::vector<uint8_t> sector(256);
   for (int k = 0; k < 256; ++k) sector[k] = static_cast<uint8_t>(k * 7 + 3);
-  Query("poke 380 00");
-  Query("poke 4000 " + Hex(WriteProgram(DataField(sector))));
-  Query("jump 4000");
-  ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != 0; }, 20s)) << "the program did not end";
-  ASSERT_EQ(Peek(0x380, 1).at(0), 1) << "the disk is write protected";
+  ASSERT_NO_FATAL_FAILURE(RunWriteProgram(sector));
   // The drive spins down, its light goes out.
   EXPECT_TRUE(WaitFor([&] { return Query("leds") == "0 0 0 0"; }, 10s)) << "lights " << Query("leds");
   std::vector<uint8_t> file;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        file = ReadImage(image);
-        return file.size() == kImageBytes && std::equal(sector.begin(), sector.end(), file.begin());
-      },
-      10s))
-      << "the sector is not in the file";
+  EXPECT_TRUE(WaitForTheSectorInTheFile(image, sector, file)) << "the sector is not in the file";
   ASSERT_EQ(file.size(), kImageBytes);
   EXPECT_TRUE(std::all_of(file.begin() + 256, file.end(), [](uint8_t x) { return x == 0; }))
       << "other bytes of the image changed";
@@ -262,11 +268,7 @@ TEST_F(DiskWriteRigTest, AFailedSyncIsRetriedByItselfAndTheStatusBarSaysSo) {
   Query("fail-syncs 1");
   std::vector<uint8_t> sector(256);
   for (int k = 0; k < 256; ++k) sector[k] = static_cast<uint8_t>(k * 11 + 5);
-  Query("poke 380 00");
-  Query("poke 4000 " + Hex(WriteProgram(DataField(sector))));
-  Query("jump 4000");
-  ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != 0; }, 20s)) << "the program did not end";
-  ASSERT_EQ(Peek(0x380, 1).at(0), 1) << "the disk is write protected";
+  ASSERT_NO_FATAL_FAILURE(RunWriteProgram(sector));
   EXPECT_TRUE(AnswerMessageBox(10s)) << "no box for the failed sync";
   std::vector<Box> boxes = MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -282,13 +284,7 @@ TEST_F(DiskWriteRigTest, AFailedSyncIsRetriedByItselfAndTheStatusBarSaysSo) {
       10s))
       << "the message line reads \"" << line << "\"";
   std::vector<uint8_t> file;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        file = ReadImage(image);
-        return file.size() == kImageBytes && std::equal(sector.begin(), sector.end(), file.begin());
-      },
-      10s))
-      << "the sector is not in the file";
+  EXPECT_TRUE(WaitForTheSectorInTheFile(image, sector, file)) << "the sector is not in the file";
   EXPECT_EQ(MessageBoxes().size(), 1u);
 }
 
@@ -321,11 +317,7 @@ class DiskQuitRigTest : public DiskWriteRigTest {
     InsertBlankImage("lost.dsk");
     if (HasFatalFailure()) return;
     std::vector<uint8_t> sector(256, 0xA5);
-    Query("poke 380 00");
-    Query("poke 4000 " + Hex(WriteProgram(DataField(sector), false)));
-    Query("jump 4000");
-    ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) != 0; }, 20s)) << "the program did not end";
-    ASSERT_EQ(Peek(0x380, 1).at(0), 1) << "the disk is write protected";
+    ASSERT_NO_FATAL_FAILURE(RunWriteProgram(sector, false));
     const std::vector<uint8_t> file = ReadImage(Image());
     ASSERT_TRUE(file.size() == kImageBytes &&
                 std::all_of(file.begin(), file.end(), [](uint8_t x) { return x == 0; }))

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +23,7 @@
 #include "platform/DisplayLoss.h"
 #include "platform/QuitRequest.h"
 #include "platform/QuitSignals.h"
+#include "shell/DiskSyncWaitDlg.h"
 #include "shell/ShellFixture.h"
 
 using namespace disktest;
@@ -325,6 +327,57 @@ TEST_F(DiskWriteReportTest, NoSaveWithoutTheDisplayBeforeTheLoadOrAfterTheClose)
   }
 }
 
+// A quit asked for while the close waits for a slow disk, before its window shows (a
+// signal a moment after File > Exit), is the quit under way: the wait goes on, the window
+// shows, and the close ends with every image written and synced. (Only a quit asked for
+// once the window shows ends the wait: the test below.)
+TEST_F(DiskWriteReportTest, AQuitBeforeTheDisksWindowShowsIsTheQuitUnderWay) {
+  ASSERT_TRUE(MakeFrame());
+  const std::string path = TempPath("under_way.dsk");
+  WriteFile(path, RandomSectorImage(8));
+  // The close's write of the changed track asks to quit; its sync waits for the window.
+  class CQuitAtTheWriteIo final : public CFaultyFileIo {
+   public:
+    ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
+      if (!m_bAsked.exchange(true)) {
+        m_bAskedBeforeTheWindow = !m_bShown.load();
+        RequestQuit();
+      }
+      return CFaultyFileIo::WriteAt(fd, pBuf, nCount, nOffset);
+    }
+    int Sync(int fd) override {
+      for (int i = 0; i < 2000 && !m_bShown.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return CFaultyFileIo::Sync(fd);
+    }
+    std::atomic<bool> m_bAsked{false};
+    std::atomic<bool> m_bAskedBeforeTheWindow{false};
+    std::atomic<bool> m_bShown{false};
+  } io;
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  ChangeADataNibble(*pDrive->GetImage());
+  HeadlessDialogs().Push([&](CDialog& dlg) {
+    EXPECT_EQ(dlg.GetTemplate().id, static_cast<UINT>(IDD_DISKSYNCWAIT));
+    io.m_bShown = true;
+  });
+
+  std::vector<std::string> notSaved;
+  const BOOL bClosed = CDiskSyncWaitDlg::CloseDisks(g_pAppleClock->m_slots, &Frame(), notSaved);
+  io.m_bShown = true;  // a wait that ended early leaves the sync free to end
+  std::vector<std::string> closed;
+  CDiskSyncWaitDlg::WaitForClosing(closed);
+  EXPECT_TRUE(io.m_bAskedBeforeTheWindow.load()) << "the quit was asked for only after the window showed";
+  EXPECT_TRUE(bClosed) << "the quit under way ended the wait as a further one";
+  EXPECT_TRUE(notSaved.empty());
+  EXPECT_EQ(HeadlessDialogs().Opened(), std::vector<UINT>{IDD_DISKSYNCWAIT});
+  EXPECT_GE(io.m_nSyncs.load(), 1);
+  EXPECT_TRUE(BoxTexts().empty());
+  m_pFrame.reset();
+}
+
 // A quit signal while the close waits for a disk's sync (a slow disk: here a sync that
 // waits for the test) is a second quit: it ends the program at once, with the second quit's
 // status and a line naming the image; the track written at the close is in the file. Run in
@@ -359,8 +412,10 @@ TEST_F(DiskWriteReportTest, ASignalWhileTheCloseWaitsForASyncEndsTheProgramAtOnc
     static CHeldSyncIo io(started[1]);
     InstallQuitSignals();
     HeadlessDialogs().Push([&](CDialog& dlg) {
+      // A request made since the window showed (not one an earlier test made in this process).
+      const unsigned nShown = QuitRequestCount();
       (void)!::write(started[1], "w", 1);  // the window shows
-      for (int i = 0; i < 2000 && !IsQuitRequested(); ++i)
+      for (int i = 0; i < 2000 && QuitRequestCount() == nShown; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
     });

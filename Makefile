@@ -17,12 +17,10 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The program reads apple2e.rom from the folder it starts in: the repository's root when
-# the user has put a ROM there, else build/run with our own test ROM.
+# the user has put a ROM there, else build/run with our own test ROM; either holds the demo
+# disk as demo.dsk (scripts/run-folder.sh).
 run: build
-	@if [ -f apple2e.rom ]; then dir=$(CURDIR); \
-	else dir=$(BUILD)/run; mkdir -p $$dir; cp $(BUILD)/test-apple2e.rom $$dir/apple2e.rom; \
-	echo "Brimwick: no apple2e.rom here, starting with our own test ROM ($$dir/apple2e.rom)."; fi; \
-	cd $$dir && $(abspath $(BUILD))/brimwick
+	@dir=$$(./scripts/run-folder.sh $(BUILD)) && cd "$$dir" && exec $(abspath $(BUILD))/brimwick
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

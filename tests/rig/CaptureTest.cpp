@@ -231,6 +231,8 @@ TEST_F(RigCaptureTest, ALetterHeldIntoOneOfTheProgramsWindowsStopsAsItOpens) {
 // The keyboard released (its capture thread ended), plain or after a switch to 2x, then the
 // X server goes away: the program saves and ends with status 1, the ended thread joined
 // before (under ThreadSanitizer, no "thread leak" report: the fixture fails on any report).
+// Needs the ThreadSanitizer build (.ci/run's build-tsan) to see a thread left unjoined:
+// only that build reports it; elsewhere the case checks the status alone.
 class RigCaptureGoneTest : public RigCaptureTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(RigCaptureGoneTest, TheDisplayGoingAwayAfterTheKeyboardWasReleasedEndsCleanly) {

@@ -568,10 +568,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // SIGTERM (kill, a logout), SIGINT (Ctrl+C) and SIGHUP (the terminal closed) are each a quit,
 // whenever they come: with a sector written into the spinning drive (the track in the drive,
-// not in the file), with the control panel open, or a moment (0-600 ms, drawn anew each
+// not in the file), with the control panel open, or a moment (0-300 ms, drawn anew each
 // run) after File > Exit, while the close stores and writes. Each ends with status 0, the
 // state stored and the sector in the file. A signal in the close's short wait for the
-// disks' sync, before its window shows, is the quit under way, not a further one.
+// disks' sync, before its window shows, is the quit under way, not a further one. Every
+// signal reaches a program that still runs (checked): after File > Exit the disk's syncs
+// are slowed by 2 s, so the close outlasts the moment drawn on any host, and the moment
+// lies well before the wait's window would show (SHOW_AFTER_MS, 500 ms).
 enum class SignalMoment { Writing, DialogOpen, AfterExit };
 
 struct SignalCase {
@@ -604,14 +607,16 @@ TEST_P(QuitSignalRigTest, StoresTheStateWritesTheDiskAndEnds) {
       break;
     case SignalMoment::AfterExit: {
       std::random_device random;
-      const int nDelayMs = std::uniform_int_distribution<int>(0, 600)(random);
+      const int nDelayMs = std::uniform_int_distribution<int>(0, 300)(random);
       std::printf("rig: the signal %d ms after File > Exit\n", nDelayMs);
+      Query("slow-sync 2000");
       Command(ID_APP_EXIT);
       std::this_thread::sleep_for(std::chrono::milliseconds(nDelayMs));
       break;
     }
   }
-  Signal(c.nSignal);
+  ASSERT_TRUE(SignalWhileRunning(c.nSignal))
+      << "the program had ended before the signal: " << ProgramErrors();
   const int nStatus = WaitForExit(15s * BRIMWICK_RIG_SLOWDOWN);
   const std::string errors = ProgramErrors();
   EXPECT_EQ(nStatus, 0) << errors;

@@ -185,3 +185,44 @@ TEST_F(QuitRigTest, DamagedStatusFileGivesTheMessagesAndExitStatus1) {
   EXPECT_EQ(WaitForExit(5s), 1) << ProgramErrors();
   EXPECT_TRUE(std::filesystem::exists(StatusFile()));
 }
+
+// The state's store fails at the quit (its temporary file's name is taken by a folder) with
+// no disk in the drives: the box says so and is answered; the program ends with status 2,
+// its line says the state was not stored, and the status.dat before is kept as it was.
+TEST_F(QuitRigTest, AFailedStoreEndsWithStatus2AndKeepsTheFileBefore) {
+  Start();
+  CloseWindow();
+  ASSERT_EQ(WaitForExit(20s), 0) << ProgramErrors();
+  ASSERT_TRUE(StatusStored());
+  auto read = [&] {
+    std::ifstream f(StatusFile(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  const std::string before = read();
+  Start();
+  PowerOnToBanner();
+  std::filesystem::create_directories(StatusFile() + ".tmp/taken");
+  CloseWindow();
+  ASSERT_TRUE(AnswerMessageBox(30s)) << "no box: " << ProgramErrors();
+  EXPECT_EQ(WaitForExit(20s), 2) << ProgramErrors();
+  ASSERT_EQ(MessageBoxes().size(), 1u) << ProgramErrors();
+  EXPECT_EQ(MessageBoxes()[0].text, "Fail to store current state");
+  EXPECT_NE(ProgramErrors().find("Brimwick: not saved: the state ("), std::string::npos) << ProgramErrors();
+  EXPECT_TRUE(read() == before) << "status.dat changed";
+}
+
+// A quit signal before the program can take any (sent while it is stopped at its exec) ends
+// it by that signal: no status of its own (a shell shows 128 + the signal's number), and
+// status.dat left as it was.
+TEST_F(QuitRigTest, AQuitSignalBeforeTheProgramTakesSignalsEndsItByThatSignal) {
+  {
+    std::ofstream f(StatusFile(), std::ios::binary);
+    f << "kept as it is";
+  }
+  for (int nSignal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(nSignal);
+    EXPECT_EQ(SignalAtExec(nSignal), -nSignal) << ProgramErrors();
+    std::ifstream f(StatusFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "kept as it is");
+  }
+}

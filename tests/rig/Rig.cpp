@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
@@ -55,9 +56,11 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// fork + exec with the environment given, standard output and error to files.
+// fork + exec with the environment given, standard output and error to files. bTraced: the
+// child is traced by the caller and stops at its exec, before its first instruction.
 pid_t SpawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& cwd, const std::string& out, const std::string& err, int keepFd = -1) {
+                   const std::string& cwd, const std::string& out, const std::string& err, int keepFd = -1,
+                   bool bTraced = false) {
   std::vector<char*> a, e;
   for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
   a.push_back(nullptr);
@@ -75,6 +78,7 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const std::vector<std::
   if (fin >= 0) ::dup2(fin, 0);
   for (int fd = 3; fd < 1024; ++fd)
     if (fd != keepFd) ::close(fd);
+  if (bTraced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(127);
   ::execve(a[0], a.data(), e.data());
   ::_exit(127);
 }
@@ -296,7 +300,7 @@ void RigTest::StopProgram() {
   }
 }
 
-void RigTest::Spawn(const std::map<std::string, std::string>& env) {
+void RigTest::Spawn(const std::map<std::string, std::string>& env, bool bStopAtExec) {
   ASSERT_LT(m_program, 0) << "the program runs already";
   std::map<std::string, std::string> all = {
       {"DISPLAY", m_display},
@@ -312,8 +316,9 @@ void RigTest::Spawn(const std::map<std::string, std::string>& env) {
   all["TSAN_OPTIONS"] = tsan;
   for (const auto& [k, v] : env) all[k] = v;
   std::filesystem::remove(m_folder + "/control.sock");
-  m_program = SpawnProcess({BRIMWICK_RIG_PROGRAM}, Environment(all), m_folder, m_folder + "/stdout.txt",
-                           m_folder + "/stderr.txt");
+  m_program =
+      SpawnProcess({BRIMWICK_RIG_PROGRAM}, Environment(all), m_startFolder.empty() ? m_folder : m_startFolder,
+                   m_folder + "/stdout.txt", m_folder + "/stderr.txt", -1, bStopAtExec);
   m_bExited = false;
   m_nExit = 0;
 }
@@ -381,6 +386,45 @@ int RigTest::WaitForExit(std::chrono::milliseconds timeout) {
 void RigTest::Signal(int nSignal) {
   ASSERT_TRUE(m_program > 0 && !m_bExited) << "no program to signal";
   ::kill(m_program, nSignal);
+}
+
+bool RigTest::SignalWhileRunning(int nSignal) {
+  if (m_program <= 0 || m_bExited) return false;
+  // Stopped, it cannot end before the signal is there; a program that ended before the stop
+  // is reported as ended instead.
+  ::kill(m_program, SIGSTOP);
+  int status = 0;
+  pid_t r;
+  while ((r = ::waitpid(m_program, &status, WUNTRACED)) < 0 && errno == EINTR) {
+  }
+  if (r != m_program) return false;
+  if (!WIFSTOPPED(status)) {
+    m_bExited = true;
+    m_nExit = ExitCode(status);
+    return false;
+  }
+  ::kill(m_program, nSignal);
+  ::kill(m_program, SIGCONT);
+  return true;
+}
+
+int RigTest::SignalAtExec(int nSignal) {
+  if (m_program > 0) {
+    EXPECT_TRUE(m_bExited) << "SignalAtExec while the program runs";
+    if (!m_bExited) return INT_MIN;
+    m_program = -1;
+  }
+  Spawn({}, true);
+  if (m_program <= 0) return INT_MIN;
+  int status = 0;
+  pid_t r;
+  while ((r = ::waitpid(m_program, &status, 0)) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(r == m_program && WIFSTOPPED(status) && WSTOPSIG(status) == SIGTRAP)
+      << "the program did not stop at its exec";
+  ::kill(m_program, nSignal);
+  ::ptrace(PTRACE_DETACH, m_program, nullptr, nullptr);
+  return WaitForExit(10s);
 }
 
 bool RigTest::SignalThread(const std::string& name, int sig) {
@@ -618,25 +662,33 @@ RigDialog RigTest::WaitForDialog(unsigned tmpl) {
 }
 
 void RigTest::InsertDemoDisk() {
-  constexpr unsigned kDiskDialog = 132, kDisk1Path = 1010, kOk = 1;
   const std::string name = "demo.dsk";
   std::filesystem::copy_file(BRIMWICK_RIG_DEMO_DISK, m_folder + "/" + name,
                              std::filesystem::copy_options::overwrite_existing);
+  InsertDisk1(name);
+}
+
+void RigTest::InsertDisk1(const std::string& path) {
+  constexpr unsigned kDiskDialog = 132, kDisk1Path = 1010, kOk = 1;
+  const std::size_t nBoxes = MessageBoxes().size();
   Key("F9");
   const RigDialog d = WaitForDialog(kDiskDialog);
   ASSERT_NE(d.xid, 0u) << "no disk dialog";
   ClickControl(d, kDisk1Path);
-  Type(name, 10, 10);
+  Type(path, 10, 10);
   ASSERT_TRUE(WaitFor(
       [&] {
         const std::vector<RigDialog> open = Dialogs();
         const RigControl* c = open.empty() ? nullptr : open.back().Find(kDisk1Path);
-        return c && c->state == name;
+        return c && c->state == path;
       },
       10s))
       << "the disk's name did not reach drive 1's field";
   ClickControl(d, kOk);
-  ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
+  ASSERT_TRUE(WaitFor([&] { return Dialogs().empty() || MessageBoxes().size() > nBoxes; }, 10s))
+      << "the disk dialog stayed open";
+  const std::vector<Box> boxes = MessageBoxes();
+  ASSERT_EQ(boxes.size(), nBoxes) << "OK gave a box: " << boxes.back().text;
 }
 
 void RigTest::ClickControl(const RigDialog& d, unsigned id) {

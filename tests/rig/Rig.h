@@ -111,6 +111,13 @@ class RigTest : public ::testing::Test {
   // copy lies in Folder(), where the program starts: rig tests running at once each lock
   // and write their own) and seen in the field before OK; the dialog closed.
   void InsertDemoDisk();
+  // Drive 1 gets path through the disk dialog as a user puts it there: F9, a click in "Disk
+  // 1"'s field, path typed and seen in the field, OK; fails the test when the dialog stays
+  // open or a message box came (its text is shown).
+  void InsertDisk1(const std::string& path);
+  // The folder Start and StartNoWait run the program in from now on (default: Folder(),
+  // which keeps the control socket, stderr and the sound file in any case).
+  void SetStartFolder(const std::string& dir) { m_startFolder = dir; }
   // Starts the program with the control socket, the disk audio driver writing Folder()/
   // sound.raw, and extra environment variables; waits until the control socket answers
   // and the main window is mapped (fails the test otherwise).
@@ -133,6 +140,15 @@ class RigTest : public ::testing::Test {
   int WaitForExit(std::chrono::milliseconds timeout);
   // Sends the program a signal (SIGTERM: what a desktop's logout or `kill` sends).
   void Signal(int nSignal);
+  // Sends the program a signal that reaches it while it still runs: the program is stopped
+  // (SIGSTOP), sent the signal once stopped, and let go on (SIGCONT). False, sending
+  // nothing, when it had ended before the stop.
+  bool SignalWhileRunning(int nSignal);
+  // Starts the program stopped at its exec (traced, before its first instruction or the
+  // dynamic loader's), sends it the signal and lets it go: the signal comes before the
+  // program can take any. Its exit status (-signal when killed by one; INT_MIN: no end
+  // within 10 s).
+  int SignalAtExec(int nSignal);
   // Ends the rig's X server under the program (a logout's end, a crash, a dropped remote
   // display; SIGKILL: a crash). The rig's own connection goes first: nothing that uses X
   // may follow.
@@ -272,7 +288,7 @@ class RigTest : public ::testing::Test {
   static std::vector<std::size_t> Clicks(const std::vector<int16_t>& s, int threshold = 2000);
 
  private:
-  void Spawn(const std::map<std::string, std::string>& env);
+  void Spawn(const std::map<std::string, std::string>& env, bool bStopAtExec = false);
   bool Connect();
   // One request, one reply (Request asks again after "err timeout").
   std::string RequestOnce(const std::string& request);
@@ -283,6 +299,7 @@ class RigTest : public ::testing::Test {
 
   std::string m_skip;
   std::string m_folder;
+  std::string m_startFolder;  // empty: m_folder
   std::string m_display;
   pid_t m_xvfb = -1;
   pid_t m_wm = -1;

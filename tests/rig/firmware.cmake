@@ -20,6 +20,7 @@ if(TARGET brimwick)
     BRIMWICK_RIG_PROGRAM="$<TARGET_FILE:brimwick_rig_program>"
     BRIMWICK_RIG_ROM="${CMAKE_BINARY_DIR}/test-apple2e.rom"
     BRIMWICK_RIG_DEMO_DISK="${CMAKE_BINARY_DIR}/demo.dsk"
+    BRIMWICK_RIG_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     BRIMWICK_RIG_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/rig/tsan.supp")
   # Each rig test starts its own X server and the whole program in its own folder. In a plain
   # build it runs alone (RUN_SERIAL): its checks at the //e's speed (clicks in time, exact

@@ -1,6 +1,6 @@
 // Start-up: the program starts, powers on, shows the banner in the picture, runs at about
 // the //e's clock rate, plays silence, and closes cleanly with exit status 0; with no
-// display it ends at once.
+// display, or no window, it ends at once.
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -147,4 +147,16 @@ TEST_F(RigTest, NoDisplayEndsAtOnceWithStatus1) {
     EXPECT_NE(ProgramErrors().find(c.said), std::string::npos) << ProgramErrors();
     EXPECT_FALSE(std::filesystem::exists(Folder() + "/sound.raw")) << "the machine ran";
   }
+}
+
+// A display whose window cannot be made (SDL asked for a visual the server does not have)
+// ends the program at once with status 1 and a line saying so, before the machine ran.
+TEST_F(RigTest, NoWindowEndsAtOnceWithStatus1) {
+  StartNoWait({{"SDL_VIDEO_X11_WINDOW_VISUALID", "0xdead"}});
+  const int status = WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN);
+  if (status == INT_MIN) Signal(SIGKILL);
+  EXPECT_EQ(status, 1) << ProgramErrors();
+  EXPECT_NE(ProgramErrors().find("Brimwick: no window: "), std::string::npos) << ProgramErrors();
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "/sound.raw")) << "the machine ran";
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "/status.dat"));
 }

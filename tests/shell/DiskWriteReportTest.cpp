@@ -231,6 +231,44 @@ TEST_F(DiskWriteReportTest, AFailedWriteNamesARenamedImageByItsNewName) {
   m_pFrame.reset();
 }
 
+// An image renamed while inserted, shown under its new name, then removed (its last link
+// gone): every box, the status line and the quit's line name it by that name, the last the
+// user was shown, not by the one it was opened under.
+TEST_F(DiskWriteReportTest, ARenamedImageRemovedLaterKeepsTheNameLastShown) {
+  ASSERT_TRUE(MakeFrame());
+  const std::string path = TempPath("opened_as.dsk");
+  const std::string moved = TempPath("shown_as.dsk");
+  WriteFile(path, RandomSectorImage(4));
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&m_io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  ASSERT_EQ(std::rename(path.c_str(), moved.c_str()), 0);
+  m_io.m_nError = EIO;  // the medium fails: the box shows the new name
+  WriteAndStop(pDrive);
+  Pump();
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Could not write to the disk image.\n" + moved + "\n" + std::strerror(EIO));
+
+  ASSERT_EQ(::unlink(moved.c_str()), 0);  // no name left
+  m_io.m_nError = 0;
+  WriteAndStop(pDrive);
+  Pump();
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts()[1], "Could not write to the disk image.\n" + moved + "\n" + std::strerror(ENOENT));
+  EXPECT_EQ(std::string(Frame().m_wndScreen.GetMessage()), "Disk write failed: shown_as.dsk");
+
+  ::testing::internal::CaptureStderr();
+  Frame().SendMessage(WM_CLOSE, 0, 0);
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(BoxTexts().size(), 3u);
+  EXPECT_EQ(BoxTexts()[2], "Changes to the disk image could not be written and are lost.\n" + moved + "\n" +
+                               std::strerror(ENOENT));
+  EXPECT_NE(lines.find("not saved: disk image " + moved + " "), std::string::npos) << lines;
+  EXPECT_EQ(lines.find(path), std::string::npos) << lines;
+  m_pFrame.reset();
+}
+
 // Closing the program writes what the program wrote and syncs the image.
 TEST_F(DiskWriteReportTest, QuitWritesAndSyncsTheDisks) {
   ASSERT_TRUE(MakeFrame());

@@ -269,6 +269,43 @@ TEST_F(DiskWriteReportTest, ARenamedImageRemovedLaterKeepsTheNameLastShown) {
   m_pFrame.reset();
 }
 
+// An image renamed during the quit, after the quit listed its disks (here at the close's own
+// write, which fails): the quit's line names it as its loss box does.
+TEST_F(DiskWriteReportTest, AnImageRenamedDuringTheQuitIsNamedInTheLineAsInTheBox) {
+  ASSERT_TRUE(MakeFrame());
+  const std::string path = TempPath("quit_before.dsk");
+  const std::string moved = TempPath("quit_after.dsk");
+  WriteFile(path, RandomSectorImage(9));
+  class CRenameAtTheWriteIo final : public CFaultyFileIo {
+   public:
+    CRenameAtTheWriteIo(std::string strFrom, std::string strTo)
+        : m_strFrom(std::move(strFrom)), m_strTo(std::move(strTo)) {}
+    ssize_t WriteAt(int, const void*, std::size_t, off_t) override {
+      if (!m_bRenamed.exchange(true)) (void)!std::rename(m_strFrom.c_str(), m_strTo.c_str());
+      errno = EIO;
+      return -1;
+    }
+
+   private:
+    const std::string m_strFrom, m_strTo;
+    std::atomic<bool> m_bRenamed{false};
+  } io(path, moved);
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  ChangeADataNibble(*pDrive->GetImage());  // written at the close
+
+  ::testing::internal::CaptureStderr();
+  Frame().SendMessage(WM_CLOSE, 0, 0);
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts()[1], "Changes to the disk image could not be written and are lost.\n" + moved + "\n" +
+                               std::strerror(EIO));
+  EXPECT_NE(lines.find("not saved: disk image " + moved + " "), std::string::npos) << lines;
+  m_pFrame.reset();
+}
+
 // Closing the program writes what the program wrote and syncs the image.
 TEST_F(DiskWriteReportTest, QuitWritesAndSyncsTheDisks) {
   ASSERT_TRUE(MakeFrame());

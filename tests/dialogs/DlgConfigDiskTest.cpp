@@ -668,6 +668,9 @@ TEST_F(DiskDialogTest, ASwapKeepsTheTracksHeldForBothDisks) {
     ASSERT_EQ(card.m_pDrive[1]->OpenImage(b.c_str()), OPEN_OK);
     CDiskImage* pImageA = card.m_pDrive[0]->GetImage();
     CDiskImage* pImageB = card.m_pDrive[1]->GetImage();
+    card.m_pDrive[1]->SetMotor(TRUE);
+    for (const BYTE byPhases : {2, 0, 4, 0}) card.m_pDrive[1]->Step(byPhases);  // drive 2's head to track 1
+    ASSERT_EQ(pImageB->GetTrack(), 1);
     io.m_nError = EIO;
     for (CDiskDrive* pDrive : card.m_pDrive) {
       pDrive->SetMotor(TRUE);
@@ -688,6 +691,8 @@ TEST_F(DiskDialogTest, ASwapKeepsTheTracksHeldForBothDisks) {
     EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), a);
     EXPECT_EQ(card.m_pDrive[0]->GetImage(), pImageB);
     EXPECT_EQ(card.m_pDrive[1]->GetImage(), pImageA);
+    EXPECT_EQ(pImageA->GetTrack(), 1);  // under its new drive's head
+    EXPECT_EQ(pImageB->GetTrack(), 0);
 
     for (CDiskImage* pImage : {pImageA, pImageB}) {
       pImage->WaitForWrites();  // the retries the swap's write-back made, failing

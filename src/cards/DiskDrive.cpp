@@ -190,6 +190,35 @@ void CDiskDrive::Eject() {
   Retire(pOut);
 }
 
+CDiskImage* CDiskDrive::TakeImage(CString& strName) {
+  CLock lock(m_lock);
+  CDiskImage* pImage = m_pImage;
+  strName = m_strFileName;
+  // Leaving the drive stops this drive's motor for it: its written track goes to the file.
+  if (pImage) pImage->Flush(TRUE);
+  m_pImage = nullptr;
+  m_strFileName.Empty();
+  m_nLoadResult = OPEN_OK;
+  return pImage;
+}
+
+void CDiskDrive::PutImage(CDiskImage* pImage, const CString& strName) {
+  CLock lock(m_lock);
+  m_pImage = pImage;
+  m_strFileName = pImage ? strName : CString();
+  m_nLoadResult = OPEN_OK;
+  if (pImage) pImage->SeekTrack(m_nTrack);
+}
+
+void CDiskDrive::SwapImages(CDiskDrive& other) {
+  if (&other == this) return;
+  CString strMine, strOther;
+  CDiskImage* pMine = TakeImage(strMine);
+  CDiskImage* pOther = other.TakeImage(strOther);
+  PutImage(pOther, strOther);
+  other.PutImage(pMine, strMine);
+}
+
 CString CDiskDrive::GetFileName() {
   CLock lock(m_lock);
   if (!HasOpenImage()) return CString();

@@ -25,7 +25,9 @@
 // eject (or an insert) takes the image out under the lock and closes it, waiting for its
 // sync, without the lock: the machine's accesses never wait for the disk. The card pairs
 // its two drives (SetPeer), and a drive refuses the image file the other drive holds (same
-// device and inode), since each would keep its own copy of the track under the head.
+// device and inode), since each would keep its own copy of the track under the head. The
+// disk dialog's swap moves the two image objects between the drives (SwapImages), so a
+// swap closes nothing.
 #pragma once
 
 #include <atomic>
@@ -69,6 +71,12 @@ class CDiskDrive : public CObject {
   // and let go again (a file this drive or the other one holds only has its kind tested).
   int CheckImage(const char* pszPath, int& nError);
   void Eject();
+  // Exchanges the inserted disks (either may be none) with the other drive of the card: each
+  // image goes over open, as it is, with its tracks not yet written or held after a failed
+  // write, and takes the head of its new drive; nothing is closed. Each drive's lock is
+  // taken on its own, so for a moment both drives are empty. Called on the thread that
+  // inserts and ejects.
+  void SwapImages(CDiskDrive& other);
   // The inserted image's path, empty when no image is open: the name the file goes by now,
   // so a disk renamed while inserted is followed (and saved) under its new name.
   CString GetFileName();
@@ -136,6 +144,11 @@ class CDiskDrive : public CObject {
   // Closes (waiting for its sync) and deletes an image taken out of the drive; called
   // without the drive's lock.
   void Retire(CDiskImage* pImage);
+  // Takes the image out, open, its changed track handed to its writer (as when the motor
+  // stops); strName gets the drive's name for it.
+  CDiskImage* TakeImage(CString& strName);
+  // Inserts an image taken out of a drive (nullptr: none) under strName, on this drive's track.
+  void PutImage(CDiskImage* pImage, const CString& strName);
 
   int m_nNibblePos = 0;     // the nibble under the head, 0-6655
   int m_nQuarterTrack = 0;  // head position, 0-319

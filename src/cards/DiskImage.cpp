@@ -115,6 +115,19 @@ BOOL CDiskImage::GetFileId(dev_t& nDev, ino_t& nIno) const {
   return TRUE;
 }
 
+CString CDiskImage::GetCurrentPath() const {
+  std::lock_guard<std::mutex> lock(m_nameMutex);
+  struct stat st;
+  if (m_fd != -1 && ::fstat(m_fd, &st) == 0 && st.st_nlink > 0) m_strLastName = CurrentPath(m_fd, m_strPath);
+  return m_strLastName;
+}
+
+void CDiskImage::SetOpenedPath(const char* pszPath) {
+  m_strPath = pszPath;
+  std::lock_guard<std::mutex> lock(m_nameMutex);
+  m_strLastName = m_strPath;
+}
+
 void CDiskImage::Report(int nKind, int nError) {
   if (nKind == IMAGE_WRITE_FAILED) {
     std::lock_guard<std::mutex> lock(m_reportMutex);
@@ -157,7 +170,7 @@ int CDiskImage::Open(const char* pszPath) {
   m_nFlags = 0;
   ForgetReported();
   if (!pszPath) {
-    m_strPath.Empty();
+    SetOpenedPath("");
     return OPEN_OK;
   }
   int fd = OpenRegularFile(pszPath, O_RDWR);
@@ -166,7 +179,7 @@ int CDiskImage::Open(const char* pszPath) {
       ::close(fd);
       return OPEN_IN_USE;
     }
-    m_strPath = pszPath;
+    SetOpenedPath(pszPath);
     m_fd = fd;
     m_nTrack = 0;
     m_writer.Start(fd, Io(), DISK_MAX_TRACKS, NIBBLES_PER_TRACK);
@@ -182,7 +195,7 @@ int CDiskImage::Open(const char* pszPath) {
     ::close(fd);
     return OPEN_IN_USE;
   }
-  m_strPath = pszPath;
+  SetOpenedPath(pszPath);
   m_fd = fd;
   m_nFlags |= IMAGE_READONLY;
   return OPEN_OK;
@@ -368,7 +381,8 @@ BOOL CDiskImage::IsProDosOrderImage(int fd, const char* pszExt) {
 BOOL CDiskImage::IsNibImageSize(long long nSize) {
   if (nSize <= 0) return FALSE;
   if (nSize % 35 == 0 && nSize / 35 >= 6384 && nSize / 35 <= NIBBLES_PER_TRACK) return TRUE;
-  return nSize % NIBBLES_PER_TRACK == 0 && nSize / NIBBLES_PER_TRACK >= 35 && nSize / NIBBLES_PER_TRACK <= 40;
+  return nSize % NIBBLES_PER_TRACK == 0 && nSize / NIBBLES_PER_TRACK >= 35 &&
+         nSize / NIBBLES_PER_TRACK <= DISK_MAX_TRACKS;
 }
 
 BOOL CDiskImage::IsNibImage(int fd, const char* pszExt) {

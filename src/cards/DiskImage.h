@@ -4,7 +4,8 @@
 // Kinds (chosen by the drive from the extension and the content, see the Is*Image tests):
 //   CDiskImageDos  ".dsk" ".do"  16 sectors x 256 bytes per track, DOS 3.3 order, at t x 4096
 //   CDiskImagePo   ".po"         the same in ProDOS order
-//   CDiskImageNib  ".nib"        each track's nibbles as they are, size / 35 per track
+//   CDiskImageNib  ".nib"        each track's nibbles as they are, size / 35 per track (at
+//                                most 6656; a shorter track's image takes no track past 35)
 // A ".nib" of another size, and any other extension but "apl", "iie" and "prg" (refused),
 // is judged by content.
 //
@@ -141,8 +142,10 @@ class CDiskImage {
   void SetNibble(UINT nPos, BYTE byValue);
 
   const char* GetPath() const { return m_strPath; }
-  // The name the open file goes by now (see CurrentPath).
-  CString GetCurrentPath() const { return CurrentPath(m_fd, m_strPath); }
+  // The name the open file goes by now (see CurrentPath). Each name found is kept: once the
+  // file has no name left (its last link gone), or is closed, it goes by the last one found,
+  // the one the user was last shown.
+  CString GetCurrentPath() const;
   BOOL IsOpen() const { return m_fd != -1; }
   BOOL IsReadOnly() const { return IsOpen() && (m_nFlags & IMAGE_READONLY); }
   int GetTrack() const { return m_nTrack; }
@@ -189,7 +192,8 @@ class CDiskImage {
   static BOOL IsProDosOrderImage(int fd, const char* pszExt);
   // ".nib" of a nibble image's size, or otherwise a size that may be one and a prologue.
   static BOOL IsNibImage(int fd, const char* pszExt);
-  // 35 tracks of 6384-6656 nibbles, or 35-40 tracks of 6656.
+  // 35 tracks of 6384-6656 nibbles, or 35-80 tracks of 6656 (the head reaches track 79, and
+  // a track written past the file's end lengthens it).
   static BOOL IsNibImageSize(long long nSize);
   // A DOS 3.3 catalog chain on track 17 or a ProDOS volume directory chain in track 0,
   // read through the sector order pOrder.
@@ -208,6 +212,9 @@ class CDiskImage {
   void SetBadTrack();
   // Closes the descriptor without saving anything.
   void CloseFile();
+  // Tells the error callback, naming the image (IMAGE_WRITE_FAILED once per cause until
+  // all is synced again).
+  void Report(int nKind, int nError);
 
   int m_nTrack = 0;
   DWORD m_nFlags = 0;
@@ -219,14 +226,16 @@ class CDiskImage {
 
  private:
   IDiskFileIo& Io() const;
-  // Failures (IMAGE_WRITE_FAILED) are told once per cause until all is synced again.
-  void Report(int nKind, int nError);
+  // The path opened (m_strPath), also as the name last found.
+  void SetOpenedPath(const char* pszPath);
   void ForgetReported();
   // The writer's callbacks: a write or sync failed; all is synced again after a failure.
   static void OnWriteFailed(void* pContext, int nError);
   static void OnWritesClear(void* pContext);
 
   IDiskFileIo* m_pIo = nullptr;          // nullptr: the host's
+  mutable std::mutex m_nameMutex;        // guards m_strLastName (the writer reports names too)
+  mutable CString m_strLastName;         // the name last found for the file (see GetCurrentPath)
   std::atomic<int> m_nReportedError{0};  // the last failure's errno; 0 once all is synced again
   std::mutex m_reportMutex;              // guards m_reported (the writer reports too)
   std::vector<int> m_reported;           // the causes told since all was last synced

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 CDiskImageNib::~CDiskImageNib() { Close(); }
@@ -9,7 +10,7 @@ CDiskImageNib::~CDiskImageNib() { Close(); }
 int CDiskImageNib::TrackLengthFromSize() const {
   struct stat st;
   if (!IsOpen() || ::fstat(m_fd, &st) != 0) return 0;
-  long long n = static_cast<long long>(st.st_size) / 35;
+  long long n = static_cast<long long>(st.st_size) / NIB_TRACKS;
   return static_cast<int>(n < NIBBLES_PER_TRACK ? n : NIBBLES_PER_TRACK);
 }
 
@@ -45,6 +46,14 @@ BOOL CDiskImageNib::LoadTrack() {
 
 BOOL CDiskImageNib::SaveTrack() {
   if (!IsOpen() || (m_nFlags & IMAGE_BADTRACK) || m_nTrackLength == 0) return FALSE;
+  // Tracks shorter than 6656 are known by the size of a 35-track file: a track written past
+  // the 35th would lengthen the file, and so every track at the next insert. Refused, and
+  // told: the change is lost.
+  if (m_nTrackLength < NIBBLES_PER_TRACK && m_nTrack >= NIB_TRACKS) {
+    m_nFlags &= ~IMAGE_DIRTY;
+    Report(IMAGE_CHANGES_LOST, EFBIG);
+    return FALSE;
+  }
   // A failed write holds the nibbles, so the buffer is clean either way.
   const BOOL bWritten =
       WriteAt(static_cast<long long>(m_nTrack) * m_nTrackLength, m_byNibbles, m_nTrackLength);

@@ -69,11 +69,22 @@ void CDlgConfigDisk::OnOK() {
     }
     if (!CheckDrive(1, m_strPath2)) return;
   }
-  const CString strFormer1 = m_pCard->m_pDrive[0]->GetFileName();
-  const CString strFormer2 = m_pCard->m_pDrive[1]->GetFileName();
-  // Disks swapped between the drives: drive 2 lets go of drive 1's new disk first, since
-  // it gets another one (or none) next.
+  CDiskDrive* pDrive1 = m_pCard->m_pDrive[0];
   CDiskDrive* pDrive2 = m_pCard->m_pDrive[1];
+  const CString strFormer1 = pDrive1->GetFileName();
+  const CString strFormer2 = pDrive2->GetFileName();
+  // The two disks swapped under the names shown: the images change drives as they are,
+  // open, with their tracks not yet written (or held after a failed write).
+  if (bInsert1 && bInsert2 && m_strPath1 == strFormer2 && m_strPath2 == strFormer1 &&
+      pDrive2->HoldsPath(m_strPath1) && pDrive1->HoldsPath(m_strPath2)) {
+    pDrive1->SwapImages(*pDrive2);
+    if (pDrive1->IsWriteProtected()) Report("Open write protected disk.\nDisk1: %s", m_strPath1);
+    if (pDrive2->IsWriteProtected()) Report("Open write protected disk.\nDisk2: %s", m_strPath2);
+    EndDialog(IDOK);
+    return;
+  }
+  // Otherwise drive 2 lets go of drive 1's new disk first, since it gets another one (or
+  // none) next.
   if (bInsert1 && pDrive2->HoldsPath(m_strPath1) && !(bInsert2 && pDrive2->HoldsPath(m_strPath2)))
     pDrive2->Eject();
   // A file that changed since it was tried can still be refused: both drives get their

@@ -3,6 +3,8 @@
 // opens (or re-opens) each checked drive's image, or ejects it when unchecked or its path
 // emptied. Both drives change or neither: a disk that cannot be opened stops OK with a
 // message saying why, both drives keep the disks they had and the dialog stays open.
+// The two disks swapped under the names shown change drives as they are (open, with their
+// tracks not yet written); nothing is closed.
 // The drives' own locks guard the image calls, so the machine may keep running.
 #pragma once
 

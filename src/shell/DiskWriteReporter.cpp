@@ -62,8 +62,12 @@ void CDiskWriteReporter::OnImageError(const char* pszPath, int nKind, int nError
   std::lock_guard<std::mutex> lock(g_reportMutex);
   if (nKind == IMAGE_CHANGES_LOST && g_pClosingProgress) {
     std::lock_guard<std::mutex> progressLock(g_pClosingProgress->m_mutex);
-    for (CloseProgress::Item& item : g_pClosingProgress->m_items)
-      if (item.pDrive == g_pClosingDrive) item.bLost = true;
+    for (CloseProgress::Item& item : g_pClosingProgress->m_items) {
+      if (item.pDrive != g_pClosingDrive) continue;
+      item.bLost = true;
+      // Named in the quit's line as in this loss's box (the image's name last found).
+      if (pszPath) item.strPath = pszPath;
+    }
   }
   CDiskWriteReporter* p = g_pReporter;
   if (!p) return;

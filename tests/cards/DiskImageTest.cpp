@@ -140,12 +140,13 @@ TEST(DiskImageTest, NibbleFilesBySizeAndPrologue) {
     int kind;
     int trackLength;
   } cases[] = {
-      {"a.nib", 35 * 6656, IMAGE_NIB, 6656},
-      {"b.nib", 35 * 6384, IMAGE_NIB, 6384},
+      {"a.nib", 35 * 6656, IMAGE_NIB, 6656},         {"b.nib", 35 * 6384, IMAGE_NIB, 6384},
       {"c.nib", 40 * 6656, IMAGE_NIB, 6656},          // a multiple of 6656; size / 35 capped
       {"d.nib", 35 * 6000, -OPEN_UNKNOWN_FORMAT, 0},  // tracks too short
-      {"e.nib", 41 * 6656, -OPEN_UNKNOWN_FORMAT, 0},
-      {"f.nib", 100, -OPEN_UNKNOWN_FORMAT, 0},  // a candidate, but under 512 bytes
+      {"e.nib", 41 * 6656, IMAGE_NIB, 6656},          // grown by a write past track 39
+      {"g.nib", 80 * 6656, IMAGE_NIB, 6656},          // the head's last track, 79, written
+      {"h.nib", 81 * 6656, -OPEN_UNKNOWN_FORMAT, 0},  // more tracks than the head reaches
+      {"f.nib", 100, -OPEN_UNKNOWN_FORMAT, 0},        // a candidate, but under 512 bytes
   };
   for (const Case& c : cases) {
     WriteFile(TempPath(c.name), NibFile(c.size));

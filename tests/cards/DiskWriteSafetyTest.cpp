@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -592,4 +593,91 @@ TEST_F(DiskWriteSafetyTest, TheSecondDriveRefusesTheFileTheFirstHolds) {
   card.GetDrive(0)->Eject();
   EXPECT_EQ(card.GetDrive(1)->OpenImage(soft.c_str()), OPEN_OK);
   EXPECT_EQ(card.GetDrive(0)->OpenImage(path.c_str()), OPEN_IN_OTHER_DRIVE);
+}
+
+namespace {
+
+// The head moved from track 0 to nTrack by the stepper phases, as a program moves it.
+void StepTo(CDiskDrive& drive, int nTrack) {
+  for (int h = 1; h <= 2 * nTrack; ++h) {
+    drive.Step(static_cast<BYTE>(1 << (h & 3)));
+    drive.Step(0);
+  }
+}
+
+}  // namespace
+
+// A program writes a track at the image's last one, one past it, further on and at the
+// head's furthest (79): the image goes in again and reads back what was written there,
+// with its other tracks as they were. A nibble image with tracks shorter than 6656 takes no
+// track past its 35th (the file's longer size would change every track's length at the
+// next insert): the write is refused, the user told, and the image opens as it was.
+TEST_F(DiskWriteSafetyTest, AnImageTheProgramWroteOpensAgainAndReadsBack) {
+  struct Image {
+    const char* name;
+    int nTrackBytes;
+  };
+  const Image images[] = {{"grow.dsk", 4096}, {"grow.po", 4096}, {"grow.nib", 6656}, {"short.nib", 6384}};
+  for (const Image& k : images) {
+    for (const int nTrack : {34, 35, 40, 79}) {
+      SCOPED_TRACE(std::string(k.name) + " track " + std::to_string(nTrack));
+      g_reports.clear();
+      const std::string path = TempPath(k.name);
+      const bool bNib = k.nTrackBytes != 4096;
+      std::vector<BYTE> original = bNib ? RandomBytes(35 * k.nTrackBytes, 41) : RandomSectorImage(41);
+      if (bNib)
+        for (BYTE& b : original) b |= 0x80;
+      WriteFile(path, original);
+      const bool bRefused = bNib && k.nTrackBytes < NIBBLES_PER_TRACK && nTrack >= 35;
+
+      CFakeMachine host;
+      int pos;
+      BYTE written;
+      {
+        CDiskDrive drive;
+        ASSERT_EQ(drive.OpenImage(path.c_str()), OPEN_OK);
+        drive.m_bEnhanced = 0;
+        drive.SetMotor(TRUE);
+        StepTo(drive, nTrack);
+        ASSERT_EQ(drive.GetImage()->GetTrack(), nTrack);
+        pos = bNib ? 1000 : DataNibblePos(*drive.GetImage());
+        written = OtherNibble(drive.GetImage()->GetNibble(pos));
+        host.m_nCycles = static_cast<DWORD>(pos * CYCLES_PER_NIBBLE);  // the head was at nibble 0 at cycle 0
+        drive.Access(15, written);  // Q7 on: the latch is written at the nibble under the head
+        drive.Access(14, 0);
+        ASSERT_EQ(drive.GetImage()->GetTrackBuffer()[pos], written);
+        drive.SetMotor(FALSE);
+        drive.Eject();
+      }
+      const std::vector<BYTE> file = ReadFile(path);
+      if (bRefused) {
+        EXPECT_EQ(file, original);
+        EXPECT_EQ(g_reports.size(), 1u);
+        if (!g_reports.empty()) {
+          EXPECT_EQ(g_reports[0].kind, IMAGE_CHANGES_LOST);
+          EXPECT_EQ(g_reports[0].error, EFBIG);
+          EXPECT_EQ(g_reports[0].path, path);
+        }
+      } else {
+        EXPECT_TRUE(g_reports.empty());
+        EXPECT_EQ(file.size(), std::max<std::size_t>(original.size(), (nTrack + 1) * k.nTrackBytes));
+        for (int t = 0; t < 35; ++t) {
+          if (t != nTrack) {
+            EXPECT_EQ(Track(file, t, k.nTrackBytes), Track(original, t, k.nTrackBytes)) << t;
+          }
+        }
+      }
+
+      CDiskDrive again;
+      const int nResult = again.OpenImage(path.c_str());
+      EXPECT_EQ(nResult, OPEN_OK);
+      if (nResult != OPEN_OK) continue;
+      EXPECT_EQ(again.GetImage()->GetTrackLength(), bNib ? k.nTrackBytes : NIBBLES_PER_TRACK);
+      again.SetMotor(TRUE);
+      StepTo(again, nTrack);
+      const BYTE nibble = again.GetImage()->GetNibble(pos);
+      // Refused: past the file's end, sync bytes as before the write.
+      EXPECT_EQ(nibble, bRefused ? 0xFF : written);
+    }
+  }
 }

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "cards/DiskFileIo.h"
 #include "cards/DiskInterface.h"
+#include "cards/DiskTestUtil.h"
 #include "cards/Quillon.h"
 #include "dialogs/DlgConfigDisk.h"
 #include "dialogs/DlgConfigQuillon.h"
@@ -632,6 +635,81 @@ TEST_F(DiskDialogTest, AnImageRenamedWhileInsertedShowsItsNewName) {
   EXPECT_EQ(std::string(hdd.GetUnit(1)->GetPath()), h2);
   card.m_pDrive[0]->Eject();
   ASSERT_EQ(::chdir(szCwd), 0);
+}
+
+// What the disk images told the user, kept by the test.
+std::vector<int> g_swapReportKinds;
+void RecordSwapReport(const char*, int nKind, int) { g_swapReportKinds.push_back(nKind); }
+
+// A changed nibble in the first data field of the track under the head: the track's bytes
+// in the file change with it once it is written.
+void ChangeDataNibble(CDiskImage& image) {
+  image.GetNibble(0);
+  const BYTE* p = image.GetTrackBuffer();
+  int pos = 0;
+  while (!(p[pos] == 0xD5 && p[pos + 1] == 0xAA && p[pos + 2] == 0xAD)) ++pos;
+  pos += 50;
+  image.SetNibble(pos, p[pos] == 0x96 ? 0x97 : 0x96);
+}
+
+// The two disks swapped while a written track of each is held (their medium failing): both
+// images change drives as they are, open, and their held tracks go into the files once the
+// medium works; no change is told lost, then or at the eject.
+TEST_F(DiskDialogTest, ASwapKeepsTheTracksHeldForBothDisks) {
+  const std::string a = Dsk("held_a.dsk"), b = Dsk("held_b.dsk");
+  const std::vector<BYTE> blank(35 * 4096, 0);
+  g_swapReportKinds.clear();
+  CDiskImage::SetErrorProc(RecordSwapReport);
+  disktest::CFaultyFileIo io;
+  {
+    CDiskInterface card;
+    for (CDiskDrive* pDrive : card.m_pDrive) pDrive->SetFileIo(&io);
+    ASSERT_EQ(card.m_pDrive[0]->OpenImage(a.c_str()), OPEN_OK);
+    ASSERT_EQ(card.m_pDrive[1]->OpenImage(b.c_str()), OPEN_OK);
+    CDiskImage* pImageA = card.m_pDrive[0]->GetImage();
+    CDiskImage* pImageB = card.m_pDrive[1]->GetImage();
+    card.m_pDrive[1]->SetMotor(TRUE);
+    for (const BYTE byPhases : {2, 0, 4, 0}) card.m_pDrive[1]->Step(byPhases);  // drive 2's head to track 1
+    ASSERT_EQ(pImageB->GetTrack(), 1);
+    io.m_nError = EIO;
+    for (CDiskDrive* pDrive : card.m_pDrive) {
+      pDrive->SetMotor(TRUE);
+      ChangeDataNibble(*pDrive->GetImage());
+      pDrive->SetMotor(FALSE);
+      pDrive->GetImage()->WaitForWrites();
+      ASSERT_EQ(pDrive->GetImage()->GetHeldTracks(), 1);
+    }
+
+    Run<DiskDlg>(&card, [&](DiskDlg& d) {
+      SetPath(d, DiskDlg::IDC_DISK1_PATH, b);
+      SetPath(d, DiskDlg::IDC_DISK2_PATH, a);
+      Click(d, IDOK);
+      EXPECT_TRUE(d.IsEnded());
+    });
+    EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
+    EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), b);
+    EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), a);
+    EXPECT_EQ(card.m_pDrive[0]->GetImage(), pImageB);
+    EXPECT_EQ(card.m_pDrive[1]->GetImage(), pImageA);
+    EXPECT_EQ(pImageA->GetTrack(), 1);  // under its new drive's head
+    EXPECT_EQ(pImageB->GetTrack(), 0);
+
+    for (CDiskImage* pImage : {pImageA, pImageB}) {
+      pImage->WaitForWrites();  // the retries the swap's write-back made, failing
+      EXPECT_EQ(pImage->GetHeldTracks(), 1);
+    }
+    io.m_nError = 0;  // the medium works again: the next retry writes and syncs both
+    io.m_clock.Advance(CDiskWriter::LAST_RETRY_MS);
+    for (CDiskImage* pImage : {pImageA, pImageB}) {
+      pImage->RetryIfDue();
+      EXPECT_TRUE(pImage->WaitForSync());
+    }
+    EXPECT_NE(disktest::ReadFile(a), blank);
+    EXPECT_NE(disktest::ReadFile(b), blank);
+    for (CDiskDrive* pDrive : card.m_pDrive) pDrive->Eject();
+  }
+  CDiskImage::SetErrorProc(nullptr);
+  EXPECT_EQ(std::count(g_swapReportKinds.begin(), g_swapReportKinds.end(), IMAGE_CHANGES_LOST), 0);
 }
 
 }  // namespace

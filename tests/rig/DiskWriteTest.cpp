@@ -288,6 +288,76 @@ TEST_F(DiskWriteRigTest, AFailedSyncIsRetriedByItselfAndTheStatusBarSaysSo) {
   EXPECT_EQ(MessageBoxes().size(), 1u);
 }
 
+// The two disks swapped in the disk dialog while the sync of one fails (its medium failing):
+// the swap closes neither image, so nothing is told lost; once the medium works, the motor
+// stop of the drive that image is in now writes and syncs it, and the status bar says so.
+TEST_F(DiskWriteRigTest, ASwapWhileASyncFailsLosesNothing) {
+  const std::string image = Folder() + "/swap1.dsk";
+  std::ofstream(Folder() + "/swap2.dsk", std::ios::binary) << std::string(kImageBytes, '\0');
+  InsertBlankImage("swap1.dsk");
+  if (HasFatalFailure()) return;
+  Focus();
+  Key("F9");
+  RigDialog d = WaitForDialog(IDD_CONFIG_DISK);
+  ASSERT_NE(d.xid, 0u);
+  ClickControl(d, IDC_DISK2_PATH);
+  Type("swap2.dsk", 20, 20);
+  ClickControl(d, IDOK);
+  ASSERT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "the disk dialog stayed open";
+
+  Query("fail-syncs 1000");
+  std::vector<uint8_t> sector(256);
+  for (int k = 0; k < 256; ++k) sector[k] = static_cast<uint8_t>(k * 13 + 7);
+  ASSERT_NO_FATAL_FAILURE(RunWriteProgram(sector));
+  EXPECT_TRUE(AnswerMessageBox(10s)) << "no box for the failed sync";
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text,
+            std::string("Could not write to the disk image.\nswap1.dsk\n") + std::strerror(EIO));
+
+  // The paths exchanged by hand, each box's text selected and typed over.
+  Focus();
+  Key("F9");
+  d = WaitForDialog(IDD_CONFIG_DISK);
+  ASSERT_NE(d.xid, 0u);
+  auto stateOf = [&](unsigned id) {
+    for (const RigDialog& dlg : Dialogs())
+      for (const RigControl& c : dlg.controls)
+        if (c.id == id) return c.state;
+    return std::string();
+  };
+  ClickControl(d, IDC_DISK1_PATH);
+  Key("ctrl+a");
+  Type("swap2.dsk", 20, 20);
+  ClickControl(d, IDC_DISK2_PATH);
+  Key("ctrl+a");
+  Type("swap1.dsk", 20, 20);
+  EXPECT_TRUE(WaitFor(
+      [&] { return stateOf(IDC_DISK1_PATH) == "swap2.dsk" && stateOf(IDC_DISK2_PATH) == "swap1.dsk"; }, 5s))
+      << stateOf(IDC_DISK1_PATH) << " " << stateOf(IDC_DISK2_PATH);
+  ClickControl(d, IDOK);
+  EXPECT_TRUE(WaitFor([&] { return Dialogs().empty(); }, 10s)) << "a box came at the swap";
+  ASSERT_EQ(MessageBoxes().size(), 1u) << MessageBoxes().back().text;
+
+  // The medium works again; drive 2's motor on and off (the image's next chance).
+  Query("fail-syncs 0");
+  Query("poke 380 00");
+  Query("poke 4100 a260bd8bc0bd89c0bd88c0bd8ac0a9018d800380fe");
+  Query("jump 4100");
+  ASSERT_TRUE(WaitFor([&] { return Peek(0x380, 1).at(0) == 1; }, 20s)) << "the program did not end";
+  std::string line;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const RigStatus status = Status();
+        line = status.panes.empty() ? "" : status.panes[0];
+        return line == "Disk written again: swap1.dsk";
+      },
+      10s))
+      << "the message line reads \"" << line << "\"";
+  std::vector<uint8_t> file;
+  EXPECT_TRUE(WaitForTheSectorInTheFile(image, sector, file)) << "the sector is not in the file";
+  EXPECT_EQ(MessageBoxes().size(), 1u);
+}
+
 // ---- A quit from a signal with a write lost ----------------------------------------------
 
 class DiskQuitRigTest : public DiskWriteRigTest {

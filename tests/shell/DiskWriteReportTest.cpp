@@ -231,6 +231,81 @@ TEST_F(DiskWriteReportTest, AFailedWriteNamesARenamedImageByItsNewName) {
   m_pFrame.reset();
 }
 
+// An image renamed while inserted, shown under its new name, then removed (its last link
+// gone): every box, the status line and the quit's line name it by that name, the last the
+// user was shown, not by the one it was opened under.
+TEST_F(DiskWriteReportTest, ARenamedImageRemovedLaterKeepsTheNameLastShown) {
+  ASSERT_TRUE(MakeFrame());
+  const std::string path = TempPath("opened_as.dsk");
+  const std::string moved = TempPath("shown_as.dsk");
+  WriteFile(path, RandomSectorImage(4));
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&m_io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  ASSERT_EQ(std::rename(path.c_str(), moved.c_str()), 0);
+  m_io.m_nError = EIO;  // the medium fails: the box shows the new name
+  WriteAndStop(pDrive);
+  Pump();
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Could not write to the disk image.\n" + moved + "\n" + std::strerror(EIO));
+
+  ASSERT_EQ(::unlink(moved.c_str()), 0);  // no name left
+  m_io.m_nError = 0;
+  WriteAndStop(pDrive);
+  Pump();
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts()[1], "Could not write to the disk image.\n" + moved + "\n" + std::strerror(ENOENT));
+  EXPECT_EQ(std::string(Frame().m_wndScreen.GetMessage()), "Disk write failed: shown_as.dsk");
+
+  ::testing::internal::CaptureStderr();
+  Frame().SendMessage(WM_CLOSE, 0, 0);
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(BoxTexts().size(), 3u);
+  EXPECT_EQ(BoxTexts()[2], "Changes to the disk image could not be written and are lost.\n" + moved + "\n" +
+                               std::strerror(ENOENT));
+  EXPECT_NE(lines.find("not saved: disk image " + moved + " "), std::string::npos) << lines;
+  EXPECT_EQ(lines.find(path), std::string::npos) << lines;
+  m_pFrame.reset();
+}
+
+// An image renamed during the quit, after the quit listed its disks (here at the close's own
+// write, which fails): the quit's line names it as its loss box does.
+TEST_F(DiskWriteReportTest, AnImageRenamedDuringTheQuitIsNamedInTheLineAsInTheBox) {
+  ASSERT_TRUE(MakeFrame());
+  const std::string path = TempPath("quit_before.dsk");
+  const std::string moved = TempPath("quit_after.dsk");
+  WriteFile(path, RandomSectorImage(9));
+  class CRenameAtTheWriteIo final : public CFaultyFileIo {
+   public:
+    CRenameAtTheWriteIo(std::string strFrom, std::string strTo)
+        : m_strFrom(std::move(strFrom)), m_strTo(std::move(strTo)) {}
+    ssize_t WriteAt(int, const void*, std::size_t, off_t) override {
+      if (!m_bRenamed.exchange(true)) (void)!std::rename(m_strFrom.c_str(), m_strTo.c_str());
+      errno = EIO;
+      return -1;
+    }
+
+   private:
+    const std::string m_strFrom, m_strTo;
+    std::atomic<bool> m_bRenamed{false};
+  } io(path, moved);
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  ChangeADataNibble(*pDrive->GetImage());  // written at the close
+
+  ::testing::internal::CaptureStderr();
+  Frame().SendMessage(WM_CLOSE, 0, 0);
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts()[1], "Changes to the disk image could not be written and are lost.\n" + moved + "\n" +
+                               std::strerror(EIO));
+  EXPECT_NE(lines.find("not saved: disk image " + moved + " "), std::string::npos) << lines;
+  m_pFrame.reset();
+}
+
 // Closing the program writes what the program wrote and syncs the image.
 TEST_F(DiskWriteReportTest, QuitWritesAndSyncsTheDisks) {
   ASSERT_TRUE(MakeFrame());

@@ -115,7 +115,19 @@ int CDiskDrive::Insert(const char* pszPath, int& nError) {
     pFormer = m_pImage;
     m_pImage = nullptr;
   }
-  if (pFormer) pFormer->Close();
+  if (pFormer) {
+    // Its changes are written and synced before it lets go of the file; on a medium that
+    // fails they are not, and the disk stays in as it is, its held tracks tried again later.
+    pFormer->Flush(TRUE);
+    if (!pFormer->WaitForSync()) {
+      delete pImage;
+      CLock lock(m_lock);
+      pFormer->SeekTrack(m_nTrack);
+      m_pImage = pFormer;
+      return OPEN_OK;
+    }
+    pFormer->Close();
+  }
   pImage->SetFileIo(m_pIo);
   nResult = pImage->Open(pszPath);
   if (nResult == OPEN_CANNOT_OPEN) nError = errno;

@@ -712,4 +712,46 @@ TEST_F(DiskDialogTest, ASwapKeepsTheTracksHeldForBothDisks) {
   EXPECT_EQ(std::count(g_swapReportKinds.begin(), g_swapReportKinds.end(), IMAGE_CHANGES_LOST), 0);
 }
 
+// OK with the path of the disk already in the drive opens it again; while its medium fails
+// (a written track held) the disk stays in as it is, and the held track reaches the file once
+// the medium works: nothing is told lost.
+TEST_F(DiskDialogTest, OkWithTheSamePathWhileATrackIsHeldKeepsIt) {
+  const std::string a = Dsk("reopen_held.dsk");
+  const std::vector<BYTE> blank(35 * 4096, 0);
+  g_swapReportKinds.clear();
+  CDiskImage::SetErrorProc(RecordSwapReport);
+  disktest::CFaultyFileIo io;
+  {
+    CDiskInterface card;
+    for (CDiskDrive* pDrive : card.m_pDrive) pDrive->SetFileIo(&io);
+    ASSERT_EQ(card.m_pDrive[0]->OpenImage(a.c_str()), OPEN_OK);
+    CDiskImage* pImage = card.m_pDrive[0]->GetImage();
+    io.m_nError = EIO;
+    card.m_pDrive[0]->SetMotor(TRUE);
+    ChangeDataNibble(*pImage);
+    card.m_pDrive[0]->SetMotor(FALSE);
+    pImage->WaitForWrites();
+    ASSERT_EQ(pImage->GetHeldTracks(), 1);
+
+    Run<DiskDlg>(&card, [&](DiskDlg& d) {
+      SetPath(d, DiskDlg::IDC_DISK1_PATH, a);
+      Click(d, IDOK);
+      EXPECT_TRUE(d.IsEnded());
+    });
+    EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
+    EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), a);
+    ASSERT_EQ(card.m_pDrive[0]->GetImage(), pImage);
+    EXPECT_EQ(pImage->GetHeldTracks(), 1);
+
+    io.m_nError = 0;
+    io.m_clock.Advance(CDiskWriter::LAST_RETRY_MS);
+    pImage->RetryIfDue();
+    EXPECT_TRUE(pImage->WaitForSync());
+    EXPECT_NE(disktest::ReadFile(a), blank);
+    card.m_pDrive[0]->Eject();
+  }
+  CDiskImage::SetErrorProc(nullptr);
+  EXPECT_EQ(std::count(g_swapReportKinds.begin(), g_swapReportKinds.end(), IMAGE_CHANGES_LOST), 0);
+}
+
 }  // namespace

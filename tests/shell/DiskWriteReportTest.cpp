@@ -297,6 +297,53 @@ TEST_F(DiskWriteReportTest, AtTheQuitOnlyWhatIsStillNotOnTheMediumIsShown) {
   }
 }
 
+// The same when the close's retry is slow and its window shows: the program's messages go
+// on meanwhile (as in the window's own loop), and still the failure shows no box.
+TEST_F(DiskWriteReportTest, AFailureFixedWhileTheQuitsWindowShowsShowsNoBox) {
+  ASSERT_TRUE(MakeFrame());
+  const std::string path = TempPath("fixed_late.dsk");
+  WriteFile(path, RandomSectorImage(12));
+  // The first sync fails; the next waits for the test.
+  class CFailThenHoldIo final : public CFaultyFileIo {
+   public:
+    int Sync(int fd) override {
+      if (m_nCalls++ == 0) {
+        errno = EIO;
+        return -1;
+      }
+      for (int i = 0; i < 2000 && !m_bRelease.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return CFaultyFileIo::Sync(fd);
+    }
+    std::atomic<int> m_nCalls{0};
+    std::atomic<bool> m_bRelease{false};
+  } io;
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  pDrive->SetMotor(TRUE);
+  ChangeADataNibble(*pDrive->GetImage());
+  pDrive->SetMotor(FALSE);
+  std::size_t nBoxesInTheWindow = 99;
+  HeadlessDialogs().Push([&](CDialog& dlg) {
+    EXPECT_EQ(dlg.GetTemplate().id, static_cast<UINT>(IDD_DISKSYNCWAIT));
+    Pump();
+    nBoxesInTheWindow = BoxTexts().size();
+    io.m_bRelease = true;
+  });
+  theApp.m_nExitCode = -1;
+
+  Frame().SendMessage(WM_CLOSE, 0, 0);
+  io.m_bRelease = true;
+  EXPECT_GE(io.m_nCalls.load(), 2);
+  EXPECT_EQ(nBoxesInTheWindow, 0u);
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(theApp.m_nExitCode, CMainFrame::EXIT_ALL_SAVED);
+  m_pFrame.reset();
+  HeadlessDialogs().Clear();
+}
+
 // A change that still cannot be written when the program ends is shown as lost, naming the
 // image, before the program ends: also when its cause was shown before, and also when the
 // quit comes from a signal (a quit request, then the close).
@@ -607,5 +654,6 @@ TEST_F(DiskWriteReportTest, TheWaitWindowsCloseBoxIsAFurtherQuitAndEscIsNot) {
     EXPECT_EQ(notSaved, bCloseBox ? std::vector<std::string>{path} : std::vector<std::string>{});
     EXPECT_EQ(QuitRequestCount() - nRequests, bCloseBox ? 1u : 0u);
     m_pFrame.reset();
+    HeadlessDialogs().Clear();
   }
 }

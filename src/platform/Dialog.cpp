@@ -149,6 +149,11 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return OnMessage(message, wParam, lParam);
 }
 
+LRESULT CDialog::OnMessage(UINT message, WPARAM, LPARAM) {
+  if (message == WM_CLOSE) OnCommand(IDCANCEL, BN_CLICKED);
+  return 0;
+}
+
 void CDialog::CreateControls() {
   DestroyControls();
   DialogItem self{

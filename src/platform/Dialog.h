@@ -6,7 +6,8 @@
 // Controls are CWnd objects; a control member of a derived dialog takes over its template
 // entry through DDX_Control (SubclassDlgItem), the others are made generically by kind.
 // Children report with WM_COMMAND; OnCommand dispatches them (the OK and Cancel ids run
-// OnOK and OnCancel); other messages reach OnMessage.
+// OnOK and OnCancel); other messages reach OnMessage. The close box sends WM_CLOSE, which
+// OnMessage by default takes as Cancel.
 #pragma once
 
 #include <memory>
@@ -66,7 +67,7 @@ class CDialog : public CWnd {
   virtual void DoDataExchange(CDataExchange* /*pDX*/) {}
   // A child's notification; FALSE when the dialog does not handle it.
   virtual BOOL OnCommand(UINT nID, UINT nCode);
-  virtual LRESULT OnMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
+  virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

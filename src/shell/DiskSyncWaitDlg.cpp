@@ -117,11 +117,17 @@ BOOL CDiskSyncWaitDlg::OnInitDialog() {
 }
 
 void CDiskSyncWaitDlg::OnCancel() {
-  // Only a quit request ends the wait early; the window stays for Esc and its close box.
+  // Only a quit request ends the wait early; the window stays for Esc.
   if (QuitRequestCount() != m_nQuitRequests) EndDialog(IDCANCEL);
 }
 
 LRESULT CDiskSyncWaitDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    // The close box quits again, as the window says.
+    RequestQuit();
+    OnCancel();
+    return 0;
+  }
   if (message != UM_DISKSCLOSED) return CDialog::OnMessage(message, wParam, lParam);
   EndDialog(IDOK);
   return 0;

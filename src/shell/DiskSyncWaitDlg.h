@@ -4,14 +4,14 @@
 // tracks written and synced) on a thread of its own. The user-interface thread waits for it
 // half a second; a longer wait shows this window ("Writing the disk images...") until the
 // disks are closed, while the program's loop goes on. A further quit request during the
-// wait (a quit signal, whose handler only asks, or the main window's close box) is the
-// second quit: the wait ends and CloseDisks returns FALSE with the images whose close had
-// not ended, and the caller ends the program saying so. What is in the host's cache then
-// reaches the disk as the system flushes it, or not; a thread inside a sync that the system
-// does not cut short keeps the process from ending until the sync returns, which the window
-// says. The window ends by itself when the disks are closed; Esc and its close box do not end
-// it. Should it end otherwise (the quit's grace over, the display gone), the wait goes on
-// without it.
+// wait (a quit signal, whose handler only asks, the main window's close box, or this
+// window's own close box, which asks) is the second quit: the wait ends and CloseDisks
+// returns FALSE with the images whose close had not ended, and the caller ends the program
+// saying so. What is in the host's cache then reaches the disk as the system flushes it, or
+// not; a thread inside a sync that the system does not cut short keeps the process from
+// ending until the sync returns, which the window says. The window ends by itself when the
+// disks are closed; Esc does not end it. Should it end otherwise (the quit's grace over, the
+// display gone), the wait goes on without it.
 #pragma once
 
 #include <condition_variable>

@@ -21,6 +21,9 @@ CDiskWriteReporter* g_pReporter = nullptr;
 const void* g_pClosingDrive = nullptr;
 CDiskWriteReporter::CloseProgress* g_pClosingProgress = nullptr;
 
+// What a failure's box adds while the program runs.
+constexpr char kKeptText[] = "The changes are kept and tried again.";
+
 const char* FileName(const std::string& strPath) {
   const std::size_t n = strPath.rfind('/');
   return strPath.c_str() + (n == std::string::npos ? 0 : n + 1);
@@ -76,27 +79,62 @@ void CDiskWriteReporter::OnImageError(const char* pszPath, int nKind, int nError
   if (bFirst) PostMessage(p->m_hFrame, UM_DISKWRITEERROR, 0, 0);
 }
 
-void CDiskWriteReporter::ShowReports() {
+std::vector<CDiskWriteReporter::Report> CDiskWriteReporter::TakeReports() {
   std::vector<Report> reports;
-  {
-    std::lock_guard<std::mutex> lock(g_reportMutex);
-    reports.swap(m_reports);
+  std::lock_guard<std::mutex> lock(g_reportMutex);
+  reports.swap(m_reports);
+  return reports;
+}
+
+void CDiskWriteReporter::ShowReports() {
+  if (!m_bHeld) Show(TakeReports(), true);
+}
+
+void CDiskWriteReporter::ShowCloseReports() {
+  const std::vector<Report> reports = TakeReports();
+  // A failure is still true unless a later report of the same image tells its end: written
+  // after all (neither is shown: the user learns nothing that is not so) or lost (the loss
+  // tells it).
+  std::vector<bool> shown(reports.size(), true);
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    if (reports[i].nKind != IMAGE_WRITE_FAILED) continue;
+    for (std::size_t j = i + 1; j < reports.size(); ++j) {
+      if (reports[j].strPath != reports[i].strPath || reports[j].nKind == IMAGE_WRITE_FAILED) continue;
+      shown[i] = false;
+      // One news of the written image for all the failures it ends.
+      if (reports[j].nKind == IMAGE_WRITE_RECOVERED) shown[j] = false;
+      break;
+    }
   }
+  std::vector<Report> still;
+  for (std::size_t i = 0; i < reports.size(); ++i)
+    if (shown[i]) still.push_back(reports[i]);
+  m_bHeld = false;
+  Show(still, false);
+}
+
+void CDiskWriteReporter::Show(const std::vector<Report>& reports, bool bRunning) {
   for (const Report& r : reports) {
     CString strLine;
     if (r.nKind == IMAGE_WRITE_RECOVERED) {
-      // Good news needs no box: the line says the disk is whole again.
+      // Good news needs no box: the line, kept until another message, says the disk is whole
+      // again.
       strLine.Format("Disk written again: %s", FileName(r.strPath));
-      if (m_pScreen) m_pScreen->ShowMessage(strLine);
+      if (m_pScreen) m_pScreen->ShowMessage(strLine, TRUE);
       continue;
     }
     strLine.Format("Disk write failed: %s", FileName(r.strPath));
     if (m_pScreen) m_pScreen->ShowMessage(strLine);
     CString strText;
-    strText.Format(r.nKind == IMAGE_CHANGES_LOST
-                       ? "Changes to the disk image could not be written and are lost.\n%s\n%s"
-                       : "Could not write to the disk image.\n%s\n%s",
-                   r.strPath.c_str(), std::strerror(r.nError));
+    if (r.nKind == IMAGE_CHANGES_LOST)
+      strText.Format("Changes to the disk image could not be written and are lost.\n%s\n%s",
+                     r.strPath.c_str(), std::strerror(r.nError));
+    else if (bRunning)
+      strText.Format("Could not write to the disk image.\n%s\n%s\n%s", r.strPath.c_str(),
+                     std::strerror(r.nError), kKeptText);
+    else
+      strText.Format("Could not write to the disk image.\n%s\n%s", r.strPath.c_str(),
+                     std::strerror(r.nError));
     AfxMessageBox(strText, MB_OK | MB_ICONERROR);
   }
 }

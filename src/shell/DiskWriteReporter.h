@@ -5,11 +5,16 @@
 // neither of which may wait for the user: the report is only queued here and
 // UM_DISKWRITEERROR posted to the main frame. The frame calls ShowReports on the
 // user-interface thread, which puts a line in the status bar and shows one message box per
-// failure or loss. The images report each cause once per disk (not once per track or
-// nibble), and a disk closed or ejected with changes that could not be written is reported
-// as lost; a quit closes every disk while the window is still there, so the last losses are
-// shown before the program ends. A disk whose writer got everything to the medium after a
-// reported failure is told once, in the status bar's message line only.
+// failure or loss; a failure's box says that the changes are kept and tried again. The
+// images report each cause once per disk (not once per track or nibble), and a disk closed
+// or ejected with changes that could not be written is reported as lost. A disk whose
+// writer got everything to the medium after a reported failure is told once, in the status
+// bar's message line only, where the line stays until another message takes its place.
+//
+// A quit holds the reports from the start of its close (HoldForClose) and shows only what
+// is still true once every disk is closed (ShowCloseReports), while the window is still
+// there: a failure that a later write of the same image got to the medium is not shown,
+// and one whose changes were then lost is told by the loss alone, once per image.
 #pragma once
 
 #include <mutex>
@@ -36,8 +41,13 @@ class CDiskWriteReporter {
   void Install(HWND hFrame, CScreen* pScreen);
   // The images report on stderr again; reports not shown yet go there too.
   void Uninstall();
-  // User-interface thread: shows every queued report.
+  // User-interface thread: shows every queued report, unless a close holds them.
   void ShowReports();
+  // User-interface thread, at the start of a quit's close: reports wait for ShowCloseReports.
+  void HoldForClose() { m_bHeld = true; }
+  // User-interface thread, every disk closed: shows what is still true of the reports queued
+  // (see above).
+  void ShowCloseReports();
   // The disks a close deals with and how each fared: filled by ListDisks, updated by the
   // thread that closes them, read by a thread that may stop waiting for it.
   class CloseProgress {
@@ -75,8 +85,13 @@ class CDiskWriteReporter {
     int nError;
   };
   static void OnImageError(const char* pszPath, int nKind, int nError);
+  // The reports queued so far, taken from the queue.
+  std::vector<Report> TakeReports();
+  // bRunning: the program goes on (a failure's changes are kept and tried again).
+  void Show(const std::vector<Report>& reports, bool bRunning);
 
   std::vector<Report> m_reports;  // guarded by the file's lock
+  bool m_bHeld = false;           // a close holds the reports (user-interface thread)
   HWND m_hFrame = nullptr;
   CScreen* m_pScreen = nullptr;
 };

@@ -218,6 +218,8 @@ int CMainFrame::OnCreate() {
 void CMainFrame::OnClose() {
   // The host may ask twice (window close, then quit): only the first close stores.
   if (!IsWindow()) return;
+  // The disks' reports wait for the end of their close, which may make them untrue.
+  m_diskWriteReporter.HoldForClose();
   // Before the state is loaded there is nothing to store: "status.dat" stays as it was.
   const BOOL bStored = m_bStateLoaded && StoreStatus();
   m_bStatusStored = bStored;
@@ -239,7 +241,7 @@ void CMainFrame::OnClose() {
     EndProcessNow(EXIT_SECOND_QUIT);
   }
   SetDisplayLossSave(nullptr, nullptr);  // the close has ended
-  m_diskWriteReporter.ShowReports();
+  m_diskWriteReporter.ShowCloseReports();
   ReportNotSaved(bStored, disksNotSaved);
   const int nStatus = ExitStatusFor(bStored, disksNotSaved);
   ShowWindow(SW_HIDE);

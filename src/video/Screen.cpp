@@ -223,19 +223,20 @@ void CScreen::RenderFrame() {
 
 // ---- Message line -----------------------------------------------------------------------
 
-void CScreen::ShowMessage(const char* text) {
+void CScreen::ShowMessage(const char* text, BOOL bKeep) {
   ScreenLock lock(m_csScreen);
   if (text) m_pszMessage = text;
+  const int ticks = bKeep ? MESSAGE_KEPT : MESSAGE_SECONDS;
   if (IsWindowed()) {
     if (m_pStatusBar) m_pStatusBar->SetMessageText(m_pszMessage);
-    m_nMessageTicks = MESSAGE_SECONDS;
+    m_nMessageTicks = ticks;
     return;
   }
   if (!m_pMessageSurface) return;
   m_pMessageSurface->Fill(kBlack);
   m_pMessageSurface->DrawText(m_hMessageFont, m_pszMessage, 0, 0, kBlack, kMessageText);
   Present();
-  m_nMessageTicks = MESSAGE_SECONDS;
+  m_nMessageTicks = ticks;
 }
 
 void CScreen::HideMessage() {
@@ -435,7 +436,7 @@ void CScreen::OnTimer(UINT_PTR) {
     }
   }
   ScreenLock lock(m_csScreen);
-  const int ticks = m_nMessageTicks;
+  const int ticks = m_nMessageTicks;  // a kept message (MESSAGE_KEPT) stays
   if (ticks == 1)
     HideMessage();
   else if (ticks > 1)

@@ -67,6 +67,7 @@ class CScreen : public CWnd, public CCustomThread {
 
  public:
   static constexpr int MESSAGE_SECONDS = 5;  // timer ticks a message stays
+  static constexpr int MESSAGE_KEPT = -1;    // the ticks of a message kept until the next one
   static constexpr UINT_PTR TIMER_ID = 1;
   static constexpr UINT TIMER_MS = 1000;
   static constexpr int FRAME_RING = 10;  // frame-rate ring: ten stamps of 30 frames
@@ -157,8 +158,9 @@ class CScreen : public CWnd, public CCustomThread {
   void CountFrame();      // the frame-rate measurement's step
 
   // The message line: in a window the status bar's first pane, in full screen a line under
-  // the picture. Shown for MESSAGE_SECONDS timer ticks.
-  void ShowMessage(const char* text);  // nullptr: the last message again
+  // the picture. Shown for MESSAGE_SECONDS timer ticks; with bKeep, until another message
+  // (or Shift+F8) takes it away.
+  void ShowMessage(const char* text, BOOL bKeep = FALSE);  // nullptr: the last message again
   void HideMessage();
   void ToggleMessage();
   const char* GetMessage() const { return m_pszMessage; }  // the last message
@@ -228,7 +230,7 @@ class CScreen : public CWnd, public CCustomThread {
   std::atomic<double> m_dFrameRate{0.0};
 
   // Message line.
-  std::atomic<int> m_nMessageTicks{0};  // timer ticks left; 0: hidden
+  std::atomic<int> m_nMessageTicks{0};  // timer ticks left; 0: hidden; MESSAGE_KEPT: no end
   CString m_pszMessage;                 // the last message (own copy)
   HFONT m_hMessageFont = nullptr;
   BOOL m_bColorPreview = FALSE;

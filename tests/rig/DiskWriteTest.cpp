@@ -6,15 +6,16 @@
 // holds the 256 bytes at the sector's place and the track's other sectors as they were.
 //
 // A write still in the spinning drive when a SIGTERM (a logout) comes, its image file
-// deleted meanwhile, is lost: the close says so on the screen, naming the image, and with
-// no one there to answer the boxes end by themselves, all within one while counted from the
-// signal, and the program exits with a status that says so, naming the image. A second
-// SIGTERM ends the boxes at once.
+// deleted meanwhile, is lost: the close says so on the screen once, naming the image, and
+// with no one there to answer the boxes end by themselves, all within one while counted
+// from the signal, and the program exits with a status that says so, naming the image. A
+// second SIGTERM ends the boxes at once. A quit whose own retry gets the write to the disk
+// shows no box.
 //
 // A write still in the spinning drive when the program quits and every sync takes 30 s: the
 // close shows a small window while it waits for the disk, and a second SIGTERM (or the main
-// window's close box) ends the program at once, the write already in the file, with a
-// status and a line that say the image's sync had not ended.
+// window's close box, or that window's own) ends the program at once, the write already in
+// the file, with a status and a line that say the image's sync had not ended.
 //
 // A write still in the spinning drive when the X server goes away lands in the file: the
 // program stores its state, writes and syncs the disk, says what happened and ends by
@@ -272,8 +273,8 @@ TEST_F(DiskWriteRigTest, AFailedSyncIsRetriedByItselfAndTheStatusBarSaysSo) {
   EXPECT_TRUE(AnswerMessageBox(10s)) << "no box for the failed sync";
   std::vector<Box> boxes = MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text,
-            std::string("Could not write to the disk image.\nretried.dsk\n") + std::strerror(EIO));
+  EXPECT_EQ(boxes[0].text, std::string("Could not write to the disk image.\nretried.dsk\n") +
+                               std::strerror(EIO) + "\nThe changes are kept and tried again.");
   std::string line;
   EXPECT_TRUE(WaitFor(
       [&] {
@@ -286,6 +287,55 @@ TEST_F(DiskWriteRigTest, AFailedSyncIsRetriedByItselfAndTheStatusBarSaysSo) {
   std::vector<uint8_t> file;
   EXPECT_TRUE(WaitForTheSectorInTheFile(image, sector, file)) << "the sector is not in the file";
   EXPECT_EQ(MessageBoxes().size(), 1u);
+  // The line stays past the few seconds other messages stay.
+  std::this_thread::sleep_for(7s);
+  const RigStatus status = Status();
+  EXPECT_EQ(status.panes.empty() ? "" : status.panes[0], "Disk written again: retried.dsk");
+}
+
+// The main window's close box with a sector in the spinning drive, the quit's first sync
+// failing (a medium failing for a moment): the close's own retry writes and syncs it, so no
+// box shows, and the program ends by itself with every image saved.
+TEST_F(DiskWriteRigTest, AQuitWhoseRetryWritesTheDiskShowsNoBox) {
+  const std::string image = Folder() + "/fixed.dsk";
+  InsertBlankImage("fixed.dsk");
+  if (HasFatalFailure()) return;
+  std::vector<uint8_t> sector(256);
+  for (int k = 0; k < 256; ++k) sector[k] = static_cast<uint8_t>(k * 13 + 7);
+  ASSERT_NO_FATAL_FAILURE(RunWriteProgram(sector, false));
+  Query("fail-syncs 1");
+  CloseWindow();
+  EXPECT_EQ(WaitForExit(10s * BRIMWICK_RIG_SLOWDOWN), 0) << ProgramErrors();
+  EXPECT_TRUE(MessageBoxes().empty()) << MessageBoxes().front().text;
+  EXPECT_EQ(ProgramErrors().find("not saved"), std::string::npos) << ProgramErrors();
+  const std::vector<uint8_t> file = ReadImage(image);
+  ASSERT_EQ(file.size(), kImageBytes);
+  EXPECT_TRUE(std::equal(sector.begin(), sector.end(), file.begin())) << "the sector is not in the file";
+}
+
+// The same with every sync failing: what is not on the medium when the quit ends is told
+// once, naming the image, in one box the user answers; the line names it too and the status
+// says a disk image was not saved.
+TEST_F(DiskWriteRigTest, AQuitWhoseSyncsKeepFailingTellsTheLossOnce) {
+  InsertBlankImage("failing.dsk");
+  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(RunWriteProgram(std::vector<uint8_t>(256, 0x3C), false));
+  Query("fail-syncs 1000");
+  CloseWindow();
+  EXPECT_TRUE(AnswerMessageBox(10s * BRIMWICK_RIG_SLOWDOWN)) << "no box: " << ProgramErrors();
+  EXPECT_EQ(WaitForExit(10s * BRIMWICK_RIG_SLOWDOWN), 3) << ProgramErrors();
+  std::vector<std::string> texts;
+  for (const Box& b : MessageBoxes()) texts.push_back(b.text);
+  EXPECT_EQ(texts,
+            std::vector<std::string>{
+                std::string("Changes to the disk image could not be written and are lost.\nfailing.dsk\n") +
+                std::strerror(EIO)});
+  const std::string line =
+      "Brimwick: not saved: disk image failing.dsk (its changes may not be on the disk).\n";
+  const std::string errors = ProgramErrors();
+  const std::size_t at = errors.find(line);
+  EXPECT_NE(at, std::string::npos) << errors;
+  EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "named twice: " << errors;
 }
 
 // The two disks swapped in the disk dialog while the sync of one fails (its medium failing):
@@ -367,10 +417,6 @@ class DiskQuitRigTest : public DiskWriteRigTest {
   static constexpr auto kGrace = 10s;
 
   std::string Image() const { return Folder() + "/lost.dsk"; }
-  // The image as named in the disk dialog (the program runs in Folder()).
-  static std::string WriteFailedText() {
-    return std::string("Could not write to the disk image.\nlost.dsk\n") + std::strerror(ENOENT);
-  }
   // The line that names the image at the end.
   static std::string NotSavedLine() {
     return "Brimwick: not saved: disk image lost.dsk (its changes may not be on the disk).\n";
@@ -420,14 +466,10 @@ class DiskQuitRigTest : public DiskWriteRigTest {
   }
 };
 
-// The program reports the write that failed and then the lost changes: the user answers the
-// first box, the second waits for the rest of the while, no one answers it, and the program
-// ends as after any quit.
+// The program tells the lost changes once (not the failed write before them): the box waits
+// for the while, no one answers it, and the program ends as after any quit.
 TEST_F(DiskQuitRigTest, TheLostWriteIsShownAfterASignalAndTheProgramEndsByItself) {
   ASSERT_NO_FATAL_FAILURE(WriteDeleteAndSignal());
-  ASSERT_NE(WaitForBox(WriteFailedText(), kGrace), 0u)
-      << "no box about the failed write: " << ProgramErrors();
-  ASSERT_TRUE(AnswerMessageBox(5s)) << ProgramErrors();
   const unsigned long xid = WaitForBox(LostText(), kGrace);
   ASSERT_NE(xid, 0u) << "no box about the lost changes on the screen: " << ProgramErrors();
   EXPECT_EQ(Xdotool({"getwindowname", std::to_string(xid)}), MessageBoxes().back().caption + "\n");
@@ -438,6 +480,7 @@ TEST_F(DiskQuitRigTest, TheLostWriteIsShownAfterASignalAndTheProgramEndsByItself
   EXPECT_EQ(WaitForExit(kGrace + 5s * BRIMWICK_RIG_SLOWDOWN), 3) << ProgramErrors();
   EXPECT_NE(ProgramErrors().find("] " + LostText() + "\n"), std::string::npos) << ProgramErrors();
   EXPECT_NE(ProgramErrors().find(NotSavedLine()), std::string::npos) << ProgramErrors();
+  EXPECT_EQ(MessageBoxes().size(), 1u) << "the loss was not told once";
 }
 
 // A second SIGTERM while the close shows its first box: that box ends, the others are only
@@ -452,7 +495,7 @@ TEST_F(DiskQuitRigTest, ASecondSignalEndsTheBoxesAtOnce) {
   EXPECT_NE(ProgramErrors().find(NotSavedLine()), std::string::npos) << ProgramErrors();
 }
 
-// The state's store fails as well (its temporary file's name is taken by a folder): three
+// The state's store fails as well (its temporary file's name is taken by a folder): two
 // boxes, and still no one answers. The first waits; all of them together end within one
 // while of the signal, and each was raised and logged.
 TEST_F(DiskQuitRigTest, TheBoxesOfOneQuitShareOneWhile) {
@@ -468,7 +511,7 @@ TEST_F(DiskQuitRigTest, TheBoxesOfOneQuitShareOneWhile) {
   EXPECT_NE(ProgramErrors().find(NotSavedLine()), std::string::npos) << ProgramErrors();
   std::vector<std::string> texts;
   for (const Box& b : MessageBoxes()) texts.push_back(b.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"Fail to store current state", WriteFailedText(), LostText()}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Fail to store current state", LostText()}));
   for (const std::string& text : texts)
     EXPECT_NE(ProgramErrors().find("] " + text + "\n"), std::string::npos) << text << " not logged";
 }
@@ -527,6 +570,17 @@ TEST_F(DiskSlowSyncRigTest, ClosingTheWindowWhileTheDisksAreWrittenEndsTheProgra
   Command(ID_APP_EXIT);
   ASSERT_NO_FATAL_FAILURE(ExpectTheWindowWhileTheDisksAreWritten());
   CloseWindow();
+  ExpectEndedAtOnce();
+}
+
+// File > Exit, then the close box of the window that shows while the disks are written (what
+// the window manager sends for it): as the window says, a further quit.
+TEST_F(DiskSlowSyncRigTest, TheWaitWindowsCloseBoxEndsTheProgramAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(WriteWithSlowSyncs());
+  Command(ID_APP_EXIT);
+  const RigDialog d = WaitForDialog(IDD_DISKSYNCWAIT);
+  ASSERT_NE(d.xid, 0u) << ProgramErrors();
+  CloseWindow(d.xid);
   ExpectEndedAtOnce();
 }
 

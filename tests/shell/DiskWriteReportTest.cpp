@@ -18,6 +18,7 @@
 
 #include "cards/DiskInterface.h"
 #include "cards/DiskTestUtil.h"
+#include "platform/Clock.h"
 #include "platform/Dialog.h"
 #include "platform/DialogHost.h"
 #include "platform/DisplayLoss.h"
@@ -57,6 +58,18 @@ class DiskWriteReportTest : public ShellTest {
     image.SetNibble(pos, p[pos] == 0x96 ? 0x97 : 0x96);
   }
 
+  // A failure's box while the program runs.
+  static std::string FailedText(const std::string& path, int nError) {
+    return "Could not write to the disk image.\n" + path + "\n" + std::strerror(nError) +
+           "\nThe changes are kept and tried again.";
+  }
+  static std::string LostText(const std::string& path, int nError) {
+    return "Changes to the disk image could not be written and are lost.\n" + path + "\n" +
+           std::strerror(nError);
+  }
+  // The text of the status bar's message pane.
+  std::string MessagePane() { return Frame().m_wndStatusBar.GetPaneText(0).GetString(); }
+
   CFaultyFileIo m_io;
 };
 
@@ -80,7 +93,7 @@ TEST_F(DiskWriteReportTest, AFailedWriteIsShownOnceNamingTheFileAndLostChangesAt
   Pump();
   const std::string cause = std::strerror(ENOSPC);
   ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0], "Could not write to the disk image.\n" + path + "\n" + cause);
+  EXPECT_EQ(BoxTexts()[0], FailedText(path, ENOSPC));
   EXPECT_EQ(HeadlessMessageBoxes().Records()[0].type, MB_OK | MB_ICONERROR);
   EXPECT_EQ(std::string(Frame().m_wndScreen.GetMessage()), "Disk write failed: report.dsk");
 
@@ -115,7 +128,7 @@ TEST_F(DiskWriteReportTest, AFailingSyncIsShownOnceAndItsLossAtEject) {
   Pump();
   const std::string cause = std::strerror(EIO);
   ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0], "Could not write to the disk image.\n" + path + "\n" + cause);
+  EXPECT_EQ(BoxTexts()[0], FailedText(path, EIO));
 
   pDrive->Eject();
   Pump();
@@ -180,6 +193,157 @@ TEST_F(DiskWriteReportTest, AWriteThatGoesInLaterIsShownOnceInTheStatusBar) {
   pDrive->SetFileIo(nullptr);
 }
 
+// The line that says a disk is written again stays in the status bar's message pane until
+// another message takes its place; other messages go at their fifth timer tick. Timers run
+// on a fake window clock.
+TEST_F(DiskWriteReportTest, TheWrittenAgainLineStaysUntilAnotherMessage) {
+  CFakeClock clock(1000);
+  SetWindowClock(&clock);
+  struct Restore {
+    ~Restore() { SetWindowClock(nullptr); }
+  } restore;
+  ASSERT_TRUE(MakeFrame());
+  auto runSeconds = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.Advance(CScreen::TIMER_MS);
+      PostDueTimers();
+      Pump();
+    }
+  };
+  const std::string path = TempPath("stays.dsk");
+  WriteFile(path, RandomSectorImage(9));
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&m_io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  CDiskImage& image = *pDrive->GetImage();
+  m_io.m_nError = ENOSPC;
+  pDrive->SetMotor(TRUE);
+  ChangeADataNibble(image);
+  pDrive->SetMotor(FALSE);
+  image.WaitForWrites();
+  Pump();
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(MessagePane(), "Disk write failed: stays.dsk");
+  runSeconds(6);
+  EXPECT_EQ(MessagePane(), "") << "the failure's line stays";
+
+  m_io.m_nError = 0;
+  m_io.m_clock.Advance(CDiskWriter::FIRST_RETRY_MS);
+  image.RetryIfDue();
+  ASSERT_TRUE(image.WaitForSync());
+  Pump();
+  EXPECT_EQ(MessagePane(), "Disk written again: stays.dsk");
+  runSeconds(600);
+  EXPECT_EQ(MessagePane(), "Disk written again: stays.dsk");
+
+  Frame().m_wndScreen.ShowMessage("other");
+  EXPECT_EQ(MessagePane(), "other");
+  runSeconds(6);
+  EXPECT_EQ(MessagePane(), "");
+  pDrive->SetFileIo(nullptr);
+  m_pFrame.reset();
+}
+
+// A changed track handed to the writer just before the quit, whose sync fails: once (the
+// close's own retry gets it to the medium), or every time. Only what is still true when the disks are closed
+// is shown: nothing and status 0 for the first; for the second, the loss once, naming the image, and the
+// status for a disk image not saved.
+TEST_F(DiskWriteReportTest, AtTheQuitOnlyWhatIsStillNotOnTheMediumIsShown) {
+  struct Case {
+    int nFailures;  // -1: every sync
+    std::vector<std::string> boxes;
+    int nStatus;
+  };
+  const std::string path = TempPath("quit_sync.dsk");
+  const Case cases[] = {
+      {1, {}, CMainFrame::EXIT_ALL_SAVED},
+      {-1, {LostText(path, EIO)}, CMainFrame::EXIT_DISKS_NOT_SAVED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nFailures);
+    ASSERT_TRUE(MakeFrame());
+    const std::vector<BYTE> original = RandomSectorImage(10);
+    WriteFile(path, original);
+    CDiskDrive* pDrive = Drive();
+    ASSERT_NE(pDrive, nullptr);
+    pDrive->SetFileIo(&m_io);
+    ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+    pDrive->GetImage()->SeekTrack(3);
+    m_io.m_nSyncError = EIO;
+    m_io.m_nSyncFailures = c.nFailures;
+    const int nSyncs = m_io.m_nSyncs.load();
+    theApp.m_nExitCode = -1;
+    // The motor's stop hands the track to the writer, whose sync fails now or while the
+    // close waits for it; the close then tries once more. Nothing is shown before the close.
+    pDrive->SetMotor(TRUE);
+    ChangeADataNibble(*pDrive->GetImage());
+    pDrive->SetMotor(FALSE);
+
+    Frame().SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_GE(m_io.m_nSyncs.load() - nSyncs, 2) << "the sync was not tried again";
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_EQ(theApp.m_nExitCode, c.nStatus);
+    if (c.nFailures > 0) {
+      const std::vector<BYTE> now = ReadFile(path);
+      ASSERT_EQ(now.size(), original.size());
+      EXPECT_NE(std::vector<BYTE>(now.begin() + 3 * 4096, now.begin() + 4 * 4096),
+                std::vector<BYTE>(original.begin() + 3 * 4096, original.begin() + 4 * 4096));
+    }
+    m_pFrame.reset();
+    m_io.m_nSyncError = 0;
+    m_io.m_nSyncFailures = -1;
+    HeadlessMessageBoxes().Clear();
+  }
+}
+
+// The same when the close's retry is slow and its window shows: the program's messages go
+// on meanwhile (as in the window's own loop), and still the failure shows no box.
+TEST_F(DiskWriteReportTest, AFailureFixedWhileTheQuitsWindowShowsShowsNoBox) {
+  ASSERT_TRUE(MakeFrame());
+  const std::string path = TempPath("fixed_late.dsk");
+  WriteFile(path, RandomSectorImage(12));
+  // The first sync fails; the next waits for the test.
+  class CFailThenHoldIo final : public CFaultyFileIo {
+   public:
+    int Sync(int fd) override {
+      if (m_nCalls++ == 0) {
+        errno = EIO;
+        return -1;
+      }
+      for (int i = 0; i < 2000 && !m_bRelease.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return CFaultyFileIo::Sync(fd);
+    }
+    std::atomic<int> m_nCalls{0};
+    std::atomic<bool> m_bRelease{false};
+  } io;
+  CDiskDrive* pDrive = Drive();
+  ASSERT_NE(pDrive, nullptr);
+  pDrive->SetFileIo(&io);
+  ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+  pDrive->SetMotor(TRUE);
+  ChangeADataNibble(*pDrive->GetImage());
+  pDrive->SetMotor(FALSE);
+  std::size_t nBoxesInTheWindow = 99;
+  HeadlessDialogs().Push([&](CDialog& dlg) {
+    EXPECT_EQ(dlg.GetTemplate().id, static_cast<UINT>(IDD_DISKSYNCWAIT));
+    Pump();
+    nBoxesInTheWindow = BoxTexts().size();
+    io.m_bRelease = true;
+  });
+  theApp.m_nExitCode = -1;
+
+  Frame().SendMessage(WM_CLOSE, 0, 0);
+  io.m_bRelease = true;
+  EXPECT_GE(io.m_nCalls.load(), 2);
+  EXPECT_EQ(nBoxesInTheWindow, 0u);
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(theApp.m_nExitCode, CMainFrame::EXIT_ALL_SAVED);
+  m_pFrame.reset();
+  HeadlessDialogs().Clear();
+}
+
 // A change that still cannot be written when the program ends is shown as lost, naming the
 // image, before the program ends: also when its cause was shown before, and also when the
 // quit comes from a signal (a quit request, then the close).
@@ -225,7 +389,7 @@ TEST_F(DiskWriteReportTest, AFailedWriteNamesARenamedImageByItsNewName) {
   WriteAndStop(pDrive);
   Pump();
   ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0], "Could not write to the disk image.\n" + moved + "\n" + std::strerror(EIO));
+  EXPECT_EQ(BoxTexts()[0], FailedText(moved, EIO));
   EXPECT_EQ(std::string(Frame().m_wndScreen.GetMessage()), "Disk write failed: after.dsk");
   m_io.m_nError = 0;
   m_pFrame.reset();
@@ -516,4 +680,55 @@ TEST_F(DiskWriteReportTest, ASignalWhileTheCloseWaitsForASyncEndsTheProgramAtOnc
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == CMainFrame::EXIT_SECOND_QUIT)
       << "status " << status;
   EXPECT_NE(ReadFile(path), original);
+}
+
+// The close box of the window shown while the disks are written is a further quit: the wait
+// ends at once and names the image whose close had not ended. Esc is not: the wait goes on
+// until the disks are closed. (The sync waits for the test.)
+TEST_F(DiskWriteReportTest, TheWaitWindowsCloseBoxIsAFurtherQuitAndEscIsNot) {
+  class CHeldSyncIo final : public CFaultyFileIo {
+   public:
+    int Sync(int fd) override {
+      for (int i = 0; i < 2000 && !m_bRelease.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return CFaultyFileIo::Sync(fd);
+    }
+    std::atomic<bool> m_bRelease{false};
+  };
+  for (const bool bCloseBox : {false, true}) {
+    SCOPED_TRACE(bCloseBox ? "close box" : "Esc");
+    ASSERT_TRUE(MakeFrame());
+    const std::string path = TempPath("held.dsk");
+    WriteFile(path, RandomSectorImage(11));
+    CHeldSyncIo io;
+    CDiskDrive* pDrive = Drive();
+    ASSERT_NE(pDrive, nullptr);
+    pDrive->SetFileIo(&io);
+    ASSERT_EQ(pDrive->OpenImage(path.c_str()), OPEN_OK);
+    ChangeADataNibble(*pDrive->GetImage());
+    bool bEnded = false;
+    const std::size_t nOpened = HeadlessDialogs().Opened().size();
+    const unsigned nRequests = QuitRequestCount();
+    HeadlessDialogs().Push([&](CDialog& dlg) {
+      if (bCloseBox)
+        dlg.SendMessage(WM_CLOSE);
+      else
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+      bEnded = dlg.IsEnded() != FALSE;
+      io.m_bRelease = true;
+    });
+
+    std::vector<std::string> notSaved;
+    const BOOL bClosed = CDiskSyncWaitDlg::CloseDisks(g_pAppleClock->m_slots, &Frame(), notSaved);
+    io.m_bRelease = true;
+    std::vector<std::string> closed;
+    CDiskSyncWaitDlg::WaitForClosing(closed);
+    EXPECT_EQ(HeadlessDialogs().Opened().size(), nOpened + 1);
+    EXPECT_EQ(bEnded, bCloseBox);
+    EXPECT_EQ(bClosed, bCloseBox ? FALSE : TRUE);
+    EXPECT_EQ(notSaved, bCloseBox ? std::vector<std::string>{path} : std::vector<std::string>{});
+    EXPECT_EQ(QuitRequestCount() - nRequests, bCloseBox ? 1u : 0u);
+    m_pFrame.reset();
+    HeadlessDialogs().Clear();
+  }
 }

@@ -896,6 +896,9 @@ class CSdlDialogHost final : public IDialogHost {
     wnd.onCancel = [&] {
       if (!dlg.IsEnded()) dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
     };
+    wnd.onCloseBox = [&] {
+      if (!dlg.IsEnded()) dlg.SendMessage(WM_CLOSE);
+    };
     wnd.onEnter = [&] {
       if (!dlg.IsEnded()) dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
     };
@@ -1111,7 +1114,10 @@ bool OnModalKeyDown(const SdlModalWindow& wnd, const SDL_KeyboardEvent& k) {
 // An event of the modal window itself.
 void OnOwnWindowEvent(const SdlModalWindow& wnd, SDL_Event& e) {
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
-    if (wnd.onCancel) wnd.onCancel();
+    if (wnd.onCloseBox)
+      wnd.onCloseBox();
+    else if (wnd.onCancel)
+      wnd.onCancel();
     return;
   }
   if (wnd.onMouse &&

@@ -412,14 +412,14 @@ TEST_F(DiskWriteReportTest, ARenamedImageRemovedLaterKeepsTheNameLastShown) {
   WriteAndStop(pDrive);
   Pump();
   ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0], "Could not write to the disk image.\n" + moved + "\n" + std::strerror(EIO));
+  EXPECT_EQ(BoxTexts()[0], FailedText(moved, EIO));
 
   ASSERT_EQ(::unlink(moved.c_str()), 0);  // no name left
   m_io.m_nError = 0;
   WriteAndStop(pDrive);
   Pump();
   ASSERT_EQ(BoxTexts().size(), 2u);
-  EXPECT_EQ(BoxTexts()[1], "Could not write to the disk image.\n" + moved + "\n" + std::strerror(ENOENT));
+  EXPECT_EQ(BoxTexts()[1], FailedText(moved, ENOENT));
   EXPECT_EQ(std::string(Frame().m_wndScreen.GetMessage()), "Disk write failed: shown_as.dsk");
 
   ::testing::internal::CaptureStderr();
@@ -463,8 +463,9 @@ TEST_F(DiskWriteReportTest, AnImageRenamedDuringTheQuitIsNamedInTheLineAsInTheBo
   ::testing::internal::CaptureStderr();
   Frame().SendMessage(WM_CLOSE, 0, 0);
   const std::string lines = ::testing::internal::GetCapturedStderr();
-  ASSERT_EQ(BoxTexts().size(), 2u);
-  EXPECT_EQ(BoxTexts()[1], "Changes to the disk image could not be written and are lost.\n" + moved + "\n" +
+  // The failure and the loss of one quit: only the loss is told.
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Changes to the disk image could not be written and are lost.\n" + moved + "\n" +
                                std::strerror(EIO));
   EXPECT_NE(lines.find("not saved: disk image " + moved + " "), std::string::npos) << lines;
   m_pFrame.reset();

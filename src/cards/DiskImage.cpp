@@ -274,18 +274,24 @@ void CDiskImage::SetBadTrack() {
 long CDiskImage::ReadAt(long long nOffset, void* pBuf, long n) const {
   if (m_fd == -1 || nOffset < 0) return -1;
   BYTE* p = static_cast<BYTE*>(pBuf);
-  long nDone = 0;
-  while (nDone < n) {
-    ssize_t r = ::pread(m_fd, p + nDone, static_cast<size_t>(n - nDone), static_cast<off_t>(nOffset + nDone));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) break;
-    nDone += static_cast<long>(r);
+  IDiskFileIo& io = Io();
+  for (;;) {
+    // A track the writer lets go once this is taken is in the file (synced) before it is
+    // let go, but perhaps not in what the read below gets: then the read is made again.
+    const unsigned long long nStamp = m_writer.ReadStamp();
+    long nDone = 0;
+    while (nDone < n) {
+      ssize_t r =
+          io.ReadAt(m_fd, p + nDone, static_cast<size_t>(n - nDone), static_cast<off_t>(nOffset + nDone));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return -1;
+      if (r == 0) break;
+      nDone += static_cast<long>(r);
+    }
+    // The tracks the writer keeps (queued, held, not yet synced) are what the file would
+    // hold had their writes and syncs been made and succeeded.
+    if (m_writer.Overlay(nOffset, p, n, nDone, nStamp)) return nDone;
   }
-  // The tracks the writer keeps (queued, held, not yet synced) are what the file would hold
-  // had their writes and syncs been made and succeeded.
-  m_writer.Overlay(nOffset, p, n, nDone);
-  return nDone;
 }
 
 BOOL CDiskImage::WriteAt(long long nOffset, const void* pBuf, long n) {

@@ -40,7 +40,7 @@
 // that had to give up held or unsynced tracks reports IMAGE_CHANGES_LOST. A file renamed
 // (or moved with its folder) while open is still written; one whose last link is gone
 // (deleted, or replaced under its name) is not: its tracks are held and reported the same
-// way. Writes and syncs go through an IDiskFileIo, the host's unless one is set.
+// way. Track reads, writes and syncs go through an IDiskFileIo, the host's unless one is set.
 #pragma once
 
 #include <sys/types.h>
@@ -160,7 +160,7 @@ class CDiskImage {
   // The open file's device and inode; FALSE when no file is open.
   BOOL GetFileId(dev_t& nDev, ino_t& nIno) const;
 
-  // The file I/O for writes and syncs; nullptr: the host's.
+  // The file I/O for track reads, writes and syncs; nullptr: the host's.
   void SetFileIo(IDiskFileIo* pIo);
 
   // nullptr restores the default (a line on stderr).

@@ -139,17 +139,12 @@ void CDiskImage::OnWriteFailed(void* pContext, int nError) {
   pImage->Report(IMAGE_WRITE_FAILED, nError);
 }
 
+// Called by the writer once after the failures since all was last synced (each of them
+// told): the data they held back is on the medium now.
 void CDiskImage::OnWritesClear(void* pContext) {
   auto* pImage = static_cast<CDiskImage*>(pContext);
-  bool bTold;
-  {
-    std::lock_guard<std::mutex> lock(pImage->m_reportMutex);
-    bTold = !pImage->m_reported.empty();
-    pImage->m_reported.clear();
-    pImage->m_nReportedError = 0;
-  }
-  // Once for the failures told: the data they held back is on the medium now.
-  if (bTold) g_pfnImageError.load()(pImage->GetCurrentPath(), IMAGE_WRITE_RECOVERED, 0);
+  pImage->ForgetReported();
+  g_pfnImageError.load()(pImage->GetCurrentPath(), IMAGE_WRITE_RECOVERED, 0);
 }
 
 int CDiskImage::Open(const char* pszPath) {

@@ -22,9 +22,9 @@
 // writer's own: first about 1 s after the failure, then after twice the last wait, up to
 // 30 s, by the clock of the file I/O; asked for (Retry), at once. Each failure goes to the
 // failure callback with its errno; once every track is synced after a failure, the clear
-// callback is called. Both are called on the writer's thread with no lock of the writer
-// held, and must not block. Should no thread start, the work runs in the calls that ask
-// for it.
+// callback is called, once: the writer alone keeps that account. Both are called on the
+// writer's thread with no lock of the writer held, and must not block. Should no thread
+// start, the work runs in the calls that ask for it.
 #pragma once
 
 #include <sys/types.h>
@@ -150,7 +150,7 @@ class CDiskWriter {
   unsigned long long m_nSyncedGeneration = 0;  // the generation the last sync began at
   bool m_bWriting = false;                     // a write (or its report) is under way
   bool m_bSyncing = false;                     // a sync (or its report) is under way
-  bool m_bFailed = false;                      // a failure since all was last synced
+  bool m_bFailed = false;                      // a failure since all was last synced: clear to be told
   bool m_bRetryDue = false;                    // a retry is scheduled
   DWORD m_nRetryDelay = 0;                     // the last wait scheduled (0: none since all was clear)
   DWORD m_nRetryAt = 0;                        // the clock's tick of the next retry

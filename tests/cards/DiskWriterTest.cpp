@@ -332,12 +332,18 @@ TEST_F(DiskWriterTest, AFailureIsRetriedOnItsOwnBackingOffAndTheRecoveryToldOnce
     EXPECT_EQ(reports[1].kind, IMAGE_WRITE_RECOVERED);
     EXPECT_EQ(reports[1].path, path);
 
-    // All is synced: no more retries, and nothing more to tell.
+    // All is synced: no more retries, and nothing more to tell, also when a later write is
+    // synced.
     nTries = tries();
     io.m_clock.Advance(60000);
     image.RetryIfDue();
     EXPECT_TRUE(image.WaitForSync());
     EXPECT_EQ(tries(), nTries);
+    drive.SetMotor(TRUE);
+    image.SetNibble(31, 0x97);
+    drive.SetMotor(FALSE);
+    EXPECT_TRUE(image.WaitForSync());
+    EXPECT_EQ(ReadFile(path)[31], 0x97);
     drive.Eject();
     EXPECT_EQ(AllTold().size(), 2u);
   }

@@ -199,8 +199,9 @@ class CDiskImage {
   static BOOL HasNibblePrologue(int fd);
 
  protected:
-  // Reads up to n bytes at offset, the tracks the writer keeps over the file's bytes; the
-  // count read (short only at the end of the file) or -1.
+  // Reads up to n bytes at offset, the tracks the writer keeps over the file's bytes (the
+  // file read again when the writer let a track go meanwhile); the count read (short only
+  // at the end of the file) or -1.
   long ReadAt(long long nOffset, void* pBuf, long n) const;
   // Hands n bytes (at most a track's) to the writer for offset; FALSE when it cannot.
   BOOL WriteAt(long long nOffset, const void* pBuf, long n);

@@ -1,10 +1,10 @@
 // IDiskFileIo: the reads and writes of a disk image object to its file. The image objects
-// read, write and sync through it, so that a test or a fuzz target can make writes fail the
-// way a full disk, a removed medium or a file-size limit makes them fail, or hold a reading
-// thread at a given step; System() is the host's own pread(2), pwrite(2) and fsync(2). Reads
-// come from the image's owner and writes and syncs from its writer thread at the same time. It also gives the
-// clock by which the image's writer times the retries of failed writes and syncs, so that a test moves it
-// instead of waiting.
+// read their tracks, write and sync through it, so that a test or a fuzz target can make
+// writes fail the way a full disk, a removed medium or a file-size limit makes them fail,
+// or hold a reading thread at a given step; System() is the host's own pread(2), pwrite(2)
+// and fsync(2). Reads come from the image's owner while its writer thread writes and syncs.
+// It also gives the clock by which the image's writer times the retries of failed writes
+// and syncs, so that a test moves it instead of waiting.
 #pragma once
 
 #include <sys/types.h>

@@ -86,7 +86,7 @@ class CDiskWriter {
   unsigned long long ReadStamp() const { return m_nLetGo.load(); }
   // Puts the newest bytes kept over bytes read from the file at nOffset (n bytes, nDone of
   // them read, raised when a kept track reaches past them; the gap reads as zeros), the
-  // read having begun at nStamp (ReadStamp). FALSE, laying nothing, when a track was let go
+  // read having begun at nStamp (ReadStamp). false, laying nothing, when a track was let go
   // since: its bytes may be missing from the read, which is to be made again.
   bool Overlay(long long nOffset, BYTE* p, long n, long& nDone, unsigned long long nStamp) const;
   int GetHeldTracks() const;

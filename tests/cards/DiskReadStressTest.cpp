@@ -59,9 +59,9 @@ struct Counts {
   long nFilesWrong = 0;  // files that did not hold the model after an eject
 };
 
-// The faulty medium, whose reader, after a read of the file that a sync follows, at times
-// waits for that sync's end: the writer then lets go of the tracks it synced while the
-// reader is between its read and the writer's copies.
+// The faulty medium, whose reader, after a read of the file made while a sync runs, at
+// times waits for that sync's end: the writer then lets go of the tracks the sync covered
+// while the reader is between its read and the writer's copies.
 class CStressIo : public CFaultyFileIo {
  public:
   CStressIo() {
@@ -69,11 +69,11 @@ class CStressIo : public CFaultyFileIo {
   }
   int Sync(int fd) override {
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      std::lock_guard<std::mutex> lock(m_countMutex);
       ++m_nRunning;
     }
     const int r = CFaultyFileIo::Sync(fd);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_countMutex);
     --m_nRunning;
     ++m_nEnded;
     m_ended.notify_all();
@@ -85,7 +85,7 @@ class CStressIo : public CFaultyFileIo {
     thread_local std::minstd_rand rng(std::random_device{}());
     const unsigned n = rng() % 8;
     if (n < 3) {
-      std::unique_lock<std::mutex> lock(m_mutex);
+      std::unique_lock<std::mutex> lock(m_countMutex);
       const long nEnded = m_nEnded;
       if (m_nRunning != 0)
         m_ended.wait_for(lock, std::chrono::seconds(10), [&] { return m_nEnded != nEnded; });
@@ -94,7 +94,7 @@ class CStressIo : public CFaultyFileIo {
     for (unsigned k = n - 3; k > 0; --k) std::this_thread::yield();
   }
 
-  std::mutex m_mutex;  // guards the counts
+  std::mutex m_countMutex;  // guards the counts
   std::condition_variable m_ended;
   int m_nRunning = 0;
   long m_nEnded = 0;
@@ -111,20 +111,24 @@ class CReadStress {
     }
     for (int d = 0; d < 2; ++d) {
       m_card.GetDrive(d)->SetFileIo(&m_io);
-      EXPECT_EQ(m_card.GetDrive(d)->OpenImage(m_disk[d].path.c_str()), OPEN_OK);
+      if (m_card.GetDrive(d)->OpenImage(m_disk[d].path.c_str()) != OPEN_OK) return;
       m_card.GetDrive(d)->SetMotor(TRUE);
       m_inDrive[d] = d;
       Check(d);  // track 0, read by the insert
     }
+    m_bReady = true;
   }
+
+  bool IsReady() const { return m_bReady; }
 
   Counts Run(double dSeconds) {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(dSeconds);
-    while (std::chrono::steady_clock::now() < tEnd) {
-      for (int i = 0; i < 64; ++i) Step();
+    while (m_bReady && std::chrono::steady_clock::now() < tEnd) {
+      for (int i = 0; i < 64 && m_bReady; ++i) Step();
     }
     NoFaults();
-    for (int d = 0; d < 2; ++d) EjectAndCheck(d);
+    for (int d = 0; d < 2; ++d)
+      if (m_card.GetDrive(d)->GetImage()) EjectAndCheck(d);
     return m_counts;
   }
 
@@ -242,9 +246,17 @@ class CReadStress {
     }
   }
 
+  // The stress ends when a disk does not go in.
+  bool Opens(int d, int nDisk) {
+    if (m_card.GetDrive(d)->OpenImage(m_disk[nDisk].path.c_str()) == OPEN_OK) return true;
+    ADD_FAILURE() << "the disk does not go in: " << m_disk[nDisk].path;
+    m_bReady = false;
+    return false;
+  }
+
   void Insert(int d, int nDisk) {
     CDiskDrive& drive = *m_card.GetDrive(d);
-    EXPECT_EQ(drive.OpenImage(m_disk[nDisk].path.c_str()), OPEN_OK);
+    if (!Opens(d, nDisk)) return;
     drive.SetMotor(TRUE);
     m_inDrive[d] = nDisk;
     m_nLastWritten[d] = 0;
@@ -266,7 +278,7 @@ class CReadStress {
     NoFaults();
     CDiskDrive& drive1 = *m_card.GetDrive(0);
     Disk& disk1 = m_disk[nDisk1];
-    EXPECT_EQ(drive1.OpenImage(m_disk[nDisk2].path.c_str()), OPEN_OK);
+    if (!Opens(0, nDisk2)) return;
     if (ReadFile(disk1.path) != disk1.model && m_counts.nFilesWrong++ == 0)
       ADD_FAILURE() << "the file lacks a write after the swap";
     drive1.SetMotor(TRUE);
@@ -285,6 +297,7 @@ class CReadStress {
   int m_inDrive[2] = {0, 1};
   int m_nLastWritten[2] = {0, 0};
   unsigned m_nVersion = 0;
+  bool m_bReady = false;
   Counts m_counts;
 };
 
@@ -313,6 +326,7 @@ TEST_F(DiskReadStressTest, EveryReadIsTheNewestTrackWhateverTheWritersDo) {
     Counts n;
     {
       CReadStress stress(io, c.name, nSeed);
+      ASSERT_TRUE(stress.IsReady());
       n = stress.Run(StressSeconds() / 2);
     }
     const long nFileReads = io.m_nReads.load();

@@ -12,6 +12,13 @@
 // them, all through the card's switches, each track once a sync runs: the longest switch
 // access (counter max_access_ms) and, after the eject, the tracks whose nibble is in the
 // file (counter tracks_in_file). The time is the program's with the eject's left out.
+//
+// The moment after a handover: a program writes a nibble and switches the motor off, 500
+// times, on the host's pwrite and fsync. From the switch access to the return of the
+// writer's write of the track (the track in the file: a kill of the program no longer loses
+// it; counters written_median_ms, written_max_ms) and to the return of the sync after it
+// (on the medium: a crash of the host no longer loses it; synced_median_ms,
+// synced_max_ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -83,6 +90,25 @@ class CSlowMediumIo final : public IDiskFileIo {
   std::condition_variable m_idle;
   std::condition_variable m_busy;
   bool m_bSyncing = false;
+};
+
+// The host's file I/O, noting when the last write and the last sync returned.
+class CTimedIo final : public IDiskFileIo {
+ public:
+  using Clock = std::chrono::steady_clock;
+  ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
+    const ssize_t r = ::pwrite(fd, pBuf, nCount, nOffset);
+    m_tWritten = Clock::now();
+    return r;
+  }
+  int Sync(int fd) override {
+    const int r = ::fsync(fd);
+    m_tSynced = Clock::now();
+    return r;
+  }
+  // Read once the writer is idle (the image's Wait functions order them).
+  Clock::time_point m_tWritten;
+  Clock::time_point m_tSynced;
 };
 
 std::string MakeImage() {
@@ -249,5 +275,52 @@ void BM_TracksWrittenOnASlowMedium(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_TracksWrittenOnASlowMedium)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_TrackInTheFileAfterTheMotorOff(benchmark::State& state) {
+  const std::string path = MakeImage();
+  CFakeMachine host;
+  CTimedIo io;
+  CDiskInterface card;
+  CDiskDrive& drive = *card.GetDrive(0);
+  drive.SetFileIo(&io);
+  if (drive.OpenImage(path.c_str()) != OPEN_OK) {
+    state.SkipWithError("the image does not open");
+    return;
+  }
+  drive.m_bEnhanced = 0;
+  std::vector<double> written;
+  std::vector<double> synced;
+  for (auto _ : state) {
+    for (int i = 0; i < kMotorStops; ++i) {
+      card.ReadIo(0xC0E9);  // motor on
+      card.WriteIo(0xC0EF, 0xFF);
+      host.m_nCycles += 31;
+      card.WriteIo(0xC0EF, static_cast<BYTE>(0x96 + (i & 1)));
+      card.ReadIo(0xC0EE);
+      const CTimedIo::Clock::time_point t0 = CTimedIo::Clock::now();
+      card.ReadIo(0xC0E8);  // motor off: the track is handed to the writer
+      host.m_nCycles += 1000;
+      if (!drive.GetImage()->WaitForSync()) {
+        state.SkipWithError("a write or sync failed");
+        return;
+      }
+      const std::chrono::duration<double, std::milli> dWritten = io.m_tWritten - t0;
+      const std::chrono::duration<double, std::milli> dSynced = io.m_tSynced - t0;
+      written.push_back(dWritten.count());
+      synced.push_back(dSynced.count());
+    }
+  }
+  auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["written_median_ms"] = median(written);
+  state.counters["written_max_ms"] = *std::max_element(written.begin(), written.end());
+  state.counters["synced_median_ms"] = median(synced);
+  state.counters["synced_max_ms"] = *std::max_element(synced.begin(), synced.end());
+  drive.Eject();
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_TrackInTheFileAfterTheMotorOff)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -21,4 +21,8 @@ IDiskFileIo& IDiskFileIo::System() {
   return s_io;
 }
 
+ssize_t IDiskFileIo::ReadAt(int fd, void* pBuf, std::size_t nCount, off_t nOffset) {
+  return ::pread(fd, pBuf, nCount, nOffset);
+}
+
 IClock& IDiskFileIo::Clock() { return CSteadyClock::Instance(); }

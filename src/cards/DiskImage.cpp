@@ -152,17 +152,12 @@ void CDiskImage::OnWriteFailed(void* pContext, int nError) {
   pImage->Report(IMAGE_WRITE_FAILED, nError);
 }
 
+// Called by the writer once after the failures since all was last synced (each of them
+// told): the data they held back is on the medium now.
 void CDiskImage::OnWritesClear(void* pContext) {
   auto* pImage = static_cast<CDiskImage*>(pContext);
-  bool bTold;
-  {
-    std::lock_guard<std::mutex> lock(pImage->m_reportMutex);
-    bTold = !pImage->m_reported.empty();
-    pImage->m_reported.clear();
-    pImage->m_nReportedError = 0;
-  }
-  // Once for the failures told: the data they held back is on the medium now.
-  if (bTold) g_pfnImageError.load()(pImage->GetCurrentPath(), IMAGE_WRITE_RECOVERED, 0);
+  pImage->ForgetReported();
+  g_pfnImageError.load()(pImage->GetCurrentPath(), IMAGE_WRITE_RECOVERED, 0);
 }
 
 int CDiskImage::Open(const char* pszPath) {
@@ -287,18 +282,24 @@ void CDiskImage::SetBadTrack() {
 long CDiskImage::ReadAt(long long nOffset, void* pBuf, long n) const {
   if (m_fd == -1 || nOffset < 0) return -1;
   BYTE* p = static_cast<BYTE*>(pBuf);
-  long nDone = 0;
-  while (nDone < n) {
-    ssize_t r = ::pread(m_fd, p + nDone, static_cast<size_t>(n - nDone), static_cast<off_t>(nOffset + nDone));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) break;
-    nDone += static_cast<long>(r);
+  IDiskFileIo& io = Io();
+  for (;;) {
+    // A track the writer lets go once this is taken is in the file (synced) before it is
+    // let go, but perhaps not in what the read below gets: then the read is made again.
+    const unsigned long long nStamp = m_writer.ReadStamp();
+    long nDone = 0;
+    while (nDone < n) {
+      ssize_t r =
+          io.ReadAt(m_fd, p + nDone, static_cast<size_t>(n - nDone), static_cast<off_t>(nOffset + nDone));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return -1;
+      if (r == 0) break;
+      nDone += static_cast<long>(r);
+    }
+    // The tracks the writer keeps (queued, held, not yet synced) are what the file would
+    // hold had their writes and syncs been made and succeeded.
+    if (m_writer.Overlay(nOffset, p, n, nDone, nStamp)) return nDone;
   }
-  // The tracks the writer keeps (queued, held, not yet synced) are what the file would hold
-  // had their writes and syncs been made and succeeded.
-  m_writer.Overlay(nOffset, p, n, nDone);
-  return nDone;
 }
 
 BOOL CDiskImage::WriteAt(long long nOffset, const void* pBuf, long n) {

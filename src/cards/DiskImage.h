@@ -41,7 +41,7 @@
 // that had to give up held or unsynced tracks reports IMAGE_CHANGES_LOST. A file renamed
 // (or moved with its folder) while open is still written; one whose last link is gone
 // (deleted, or replaced under its name) is not: its tracks are held and reported the same
-// way. Writes and syncs go through an IDiskFileIo, the host's unless one is set.
+// way. Track reads, writes and syncs go through an IDiskFileIo, the host's unless one is set.
 #pragma once
 
 #include <sys/types.h>
@@ -163,7 +163,7 @@ class CDiskImage {
   // The open file's device and inode; FALSE when no file is open.
   BOOL GetFileId(dev_t& nDev, ino_t& nIno) const;
 
-  // The file I/O for writes and syncs; nullptr: the host's.
+  // The file I/O for track reads, writes and syncs; nullptr: the host's.
   void SetFileIo(IDiskFileIo* pIo);
 
   // nullptr restores the default (a line on stderr).
@@ -203,8 +203,9 @@ class CDiskImage {
   static BOOL HasNibblePrologue(int fd);
 
  protected:
-  // Reads up to n bytes at offset, the tracks the writer keeps over the file's bytes; the
-  // count read (short only at the end of the file) or -1.
+  // Reads up to n bytes at offset, the tracks the writer keeps over the file's bytes (the
+  // file read again when the writer let a track go meanwhile); the count read (short only
+  // at the end of the file) or -1.
   long ReadAt(long long nOffset, void* pBuf, long n) const;
   // Hands n bytes (at most a track's) to the writer for offset; FALSE when it cannot.
   BOOL WriteAt(long long nOffset, const void* pBuf, long n);

@@ -54,10 +54,8 @@ void CDiskWriter::Stop() {
   m_wake.notify_all();
   if (m_thread.joinable()) m_thread.join();
   Lock lock(m_mutex);
-  for (Track& t : m_tracks) {
-    t.nState = FREE;
-    t.nOffset = -1;
-  }
+  for (Track& t : m_tracks)
+    if (t.nState != FREE) LetGo(t);
   m_bStop = m_bInline = m_bLookAtClock = false;
   m_fd = -1;
   m_pIo = nullptr;
@@ -234,8 +232,7 @@ void CDiskWriter::SyncFile(Lock& lock) {
     if (bFailed) {
       t.nState = DROPPED;
     } else if (t.nGeneration <= nEnded) {
-      t.nState = FREE;
-      t.nOffset = -1;
+      LetGo(t);
     }
   }
   if (nError) {
@@ -273,6 +270,12 @@ int CDiskWriter::WriteFully(int fd, IDiskFileIo& io, long long nOffset, const BY
   return 0;
 }
 
+void CDiskWriter::LetGo(Track& t) {
+  t.nState = FREE;
+  t.nOffset = -1;
+  ++m_nLetGo;
+}
+
 void CDiskWriter::Requeue() {
   bool bAny = false;
   for (Track& t : m_tracks) {
@@ -295,8 +298,11 @@ bool CDiskWriter::IsDue() const {
   return static_cast<std::int32_t>(m_pIo->Clock().GetTickCount() - m_nRetryAt) >= 0;
 }
 
-void CDiskWriter::Overlay(long long nOffset, BYTE* p, long n, long& nDone) const {
+bool CDiskWriter::Overlay(long long nOffset, BYTE* p, long n, long& nDone, unsigned long long nStamp) const {
   Lock lock(m_mutex);
+  // Let go after the read began: its sync ended then, perhaps after the read took the
+  // file's bytes, and its bytes are kept no more.
+  if (m_nLetGo.load() != nStamp) return false;
   for (const Track& t : m_tracks) {
     if (t.nState == FREE) continue;
     const long long nStart = std::max(nOffset, t.nOffset);
@@ -309,6 +315,7 @@ void CDiskWriter::Overlay(long long nOffset, BYTE* p, long n, long& nDone) const
     std::memcpy(p + (nStart - nOffset), t.bytes.data() + (nStart - t.nOffset),
                 static_cast<std::size_t>(nEnd - nStart));
   }
+  return true;
 }
 
 int CDiskWriter::Count(State a, State b) const {

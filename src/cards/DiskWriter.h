@@ -13,15 +13,18 @@
 //   held     its write failed;
 //   written  in the file, waiting for a sync;
 //   dropped  written, but a sync that covered it failed (the host may have lost it).
-// Overlay puts the kept bytes over the file's, so reads see every track handed over.
+// Overlay puts the kept bytes over the file's, so reads see every track handed over. A
+// track let go (synced) while a read of the file ran may be in neither what the read got
+// nor what is kept: the reader takes ReadStamp before its read, and Overlay refuses it when
+// a track was let go since, so the reader reads the file again.
 //
 // Held and dropped tracks are written again, and the file synced after them, on the
 // writer's own: first about 1 s after the failure, then after twice the last wait, up to
 // 30 s, by the clock of the file I/O; asked for (Retry), at once. Each failure goes to the
 // failure callback with its errno; once every track is synced after a failure, the clear
-// callback is called. Both are called on the writer's thread with no lock of the writer
-// held, and must not block. Should no thread start, the work runs in the calls that ask
-// for it.
+// callback is called, once: the writer alone keeps that account. Both are called on the
+// writer's thread with no lock of the writer held, and must not block. Should no thread
+// start, the work runs in the calls that ask for it.
 #pragma once
 
 #include <sys/types.h>
@@ -79,9 +82,13 @@ class CDiskWriter {
   // Waits until every queued track was tried and every sync asked for has ended.
   void Wait();
 
+  // Taken before a read of the file, for Overlay: the count of tracks let go so far.
+  unsigned long long ReadStamp() const { return m_nLetGo.load(); }
   // Puts the newest bytes kept over bytes read from the file at nOffset (n bytes, nDone of
-  // them read, raised when a kept track reaches past them; the gap reads as zeros).
-  void Overlay(long long nOffset, BYTE* p, long n, long& nDone) const;
+  // them read, raised when a kept track reaches past them; the gap reads as zeros), the
+  // read having begun at nStamp (ReadStamp). false, laying nothing, when a track was let go
+  // since: its bytes may be missing from the read, which is to be made again.
+  bool Overlay(long long nOffset, BYTE* p, long n, long& nDone, unsigned long long nStamp) const;
   int GetHeldTracks() const;
   // Written (or dropped) and not synced.
   int GetUnsyncedTracks() const;
@@ -109,6 +116,8 @@ class CDiskWriter {
   void SyncFile(Lock& lock);
   // All n bytes at offset: 0 or the errno.
   int WriteFully(int fd, IDiskFileIo& io, long long nOffset, const BYTE* p, long n) const;
+  // Marks a kept track FREE, counting it for ReadStamp (m_mutex held).
+  void LetGo(Track& t);
   // Held and dropped tracks queued again, a sync asked after them (m_mutex held).
   void Requeue();
   // The next retry after a failure, unless one is due already (m_mutex held).
@@ -141,7 +150,7 @@ class CDiskWriter {
   unsigned long long m_nSyncedGeneration = 0;  // the generation the last sync began at
   bool m_bWriting = false;                     // a write (or its report) is under way
   bool m_bSyncing = false;                     // a sync (or its report) is under way
-  bool m_bFailed = false;                      // a failure since all was last synced
+  bool m_bFailed = false;                      // a failure since all was last synced: clear to be told
   bool m_bRetryDue = false;                    // a retry is scheduled
   DWORD m_nRetryDelay = 0;                     // the last wait scheduled (0: none since all was clear)
   DWORD m_nRetryAt = 0;                        // the clock's tick of the next retry
@@ -149,5 +158,6 @@ class CDiskWriter {
   std::vector<BYTE> m_scratch;
   std::vector<std::pair<unsigned long long, unsigned long long>> m_failedRanges;
   std::atomic<unsigned long long> m_nGeneration{0};  // raised once a write has returned
+  std::atomic<unsigned long long> m_nLetGo{0};       // tracks made FREE; raised under m_mutex
   CDiskSyncer m_syncer{m_nGeneration};
 };

@@ -74,8 +74,23 @@ inline std::vector<BYTE> AAWaitLoop() { return {0xBD, 0x8C, 0xC0, 0x10, 0xFB, 0x
 // host's cache. Writes and syncs run on the image's writer thread: the fields they read and
 // count are atomic, and the tests change them while the writer is idle. The writer's
 // retries are timed by m_clock, which only the test moves.
+// With m_bShowOnSync (set before the image opens) the medium shows a write only after a
+// sync: the writes wait here until a successful sync puts them into the file, and a failed
+// one drops them (a network or FUSE mount that keeps them until then). m_afterRead, set
+// while no image reads, runs on the reading thread after each read of the file with its
+// offset: the test holds the reader there, between the read and what follows it.
 class CFaultyFileIo : public IDiskFileIo {
  public:
+  ssize_t ReadAt(int fd, void* pBuf, std::size_t nCount, off_t nOffset) override {
+    ++m_nReads;
+    ssize_t r;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);  // a sync's writes show all at once
+      r = ::pread(fd, pBuf, nCount, nOffset);
+    }
+    if (m_afterRead) m_afterRead(nOffset);
+    return r;
+  }
   ssize_t WriteAt(int fd, const void* pBuf, std::size_t nCount, off_t nOffset) override {
     ++m_nWrites;
     const int nError = m_nError.load();
@@ -83,6 +98,12 @@ class CFaultyFileIo : public IDiskFileIo {
     if (nError || (nLimit >= 0 && nOffset + static_cast<off_t>(nCount) > nLimit)) {
       errno = nError ? nError : EFBIG;
       return -1;
+    }
+    if (m_bShowOnSync) {
+      const BYTE* p = static_cast<const BYTE*>(pBuf);
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_late.push_back({fd, nOffset, std::vector<BYTE>(p, p + nCount)});
+      return static_cast<ssize_t>(nCount);
     }
     if (m_bLoseOnFailure) {
       std::vector<BYTE> old(nCount);
@@ -102,10 +123,12 @@ class CFaultyFileIo : public IDiskFileIo {
       for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
         if (it->fd == fd) (void)!::pwrite(fd, it->old.data(), it->old.size(), it->nOffset);
       m_undo.clear();
+      TakeLate(fd, false);
       errno = nError;
       return -1;
     }
     m_undo.clear();
+    TakeLate(fd, true);
     return ::fsync(fd);
   }
 
@@ -116,6 +139,9 @@ class CFaultyFileIo : public IDiskFileIo {
   std::atomic<int> m_nSyncError{0};
   std::atomic<int> m_nSyncFailures{-1};
   std::atomic<bool> m_bLoseOnFailure{false};
+  std::atomic<bool> m_bShowOnSync{false};
+  std::function<void(off_t)> m_afterRead;
+  std::atomic<int> m_nReads{0};
   std::atomic<int> m_nWrites{0};
   std::atomic<int> m_nSyncs{0};
   CFakeClock m_clock;
@@ -126,8 +152,26 @@ class CFaultyFileIo : public IDiskFileIo {
     off_t nOffset;
     std::vector<BYTE> old;
   };
-  std::mutex m_mutex;  // guards m_undo
+  struct Late {
+    int fd;
+    off_t nOffset;
+    std::vector<BYTE> bytes;
+  };
+  // The writes to fd that wait for a sync: into the file, or dropped (m_mutex held).
+  void TakeLate(int fd, bool bWrite) {
+    std::vector<Late> kept;
+    for (Late& w : m_late) {
+      if (w.fd != fd)
+        kept.push_back(std::move(w));
+      else if (bWrite)
+        (void)!::pwrite(fd, w.bytes.data(), w.bytes.size(), w.nOffset);
+    }
+    m_late.swap(kept);
+  }
+
+  std::mutex m_mutex;  // guards m_undo and m_late
   std::vector<Undo> m_undo;
+  std::vector<Late> m_late;  // with m_bShowOnSync: the writes not shown yet
 };
 
 // Runs fn where a file with no write permission cannot be opened for writing: as the

@@ -215,9 +215,11 @@ std::pair<int, BYTE> WriteASectorAndStopTheMotor(CDiskInterface& card, CFakeMach
   return {pos, written};
 }
 
-// The program dies right after it switched the motor off (kill -9, from outside): what it
-// wrote is in the file all the same.
-TEST_F(DiskWriteSafetyTest, AWriteSurvivesAKillRightAfterTheMotorOff) {
+// The program dies (kill -9, from outside) once the writer has written the track handed
+// over at the motor-off switch, synced or not: what it wrote is in the file all the same,
+// as the host keeps the write. A kill between the switch and that write loses the track
+// (the moment docs/ARCHITECTURE.md gives).
+TEST_F(DiskWriteSafetyTest, AWriteSurvivesAKillOnceTheWriterHasWrittenIt) {
   const std::string path = TempPath("killed.dsk");
   const std::vector<BYTE> original = RandomSectorImage(29);
   WriteFile(path, original);

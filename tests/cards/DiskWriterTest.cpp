@@ -181,6 +181,63 @@ TEST_F(DiskWriterTest, TheMachineHandsTracksToTheWriterAndReadsThemBackAtOnce) {
   EXPECT_TRUE(AllTold().empty());
 }
 
+// A program writes track 5, steps to 6, stops the motor, starts it and steps back to 5. Its
+// read of track 5 is held right after the file's bytes came in, while the writer writes the
+// track, syncs the file and lets the track go: the read gives what the program wrote, and
+// its next write of the track keeps it. On the host's medium with the write held until the
+// read, and on a medium that shows a write only after its sync with the sync held.
+TEST_F(DiskWriterTest, AReadGivesTheNewestTrackWhenTheWriterLetsItGoMidway) {
+  struct Case {
+    const char* name;
+    bool bShowOnSync;
+  };
+  for (const Case& c : {Case{"written after the read", false}, Case{"shown after the read", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = BlankNib("midway.nib");
+    CFakeMachine host;
+    CWatchedIo io;
+    io.m_bShowOnSync = c.bShowOnSync;
+    CDiskInterface card;
+    CDiskDrive& drive = *card.GetDrive(0);
+    drive.SetFileIo(&io);
+    ASSERT_EQ(drive.OpenImage(path.c_str()), OPEN_OK);
+    drive.m_bEnhanced = 0;
+    io.Hold(!c.bShowOnSync, c.bShowOnSync);
+
+    card.ReadIo(0xC0E9);  // motor on
+    StepHead(card, 0, 5);
+    const int nPos = WriteANibble(card, host, 0xD5);
+    StepHead(card, 5, 6);  // track 5 goes to the writer
+    card.ReadIo(0xC0E8);   // motor off: the sync is asked for
+    ASSERT_TRUE(c.bShowOnSync ? io.WaitSyncsStarted(1) : io.WaitWritesStarted(1));
+    const off_t nTrack5 = 5 * NIBBLES_PER_TRACK;
+    bool bHeld = false;
+    bool bLetGo = false;
+    io.m_afterRead = [&](off_t nOffset) {
+      if (nOffset != nTrack5 || bHeld) return;
+      bHeld = true;
+      io.Hold(false, false);
+      bLetGo = drive.GetImage()->WaitForSync();  // written, synced, nothing kept
+    };
+    card.ReadIo(0xC0E9);
+    StepHead(card, 6, 5);
+    card.ReadIo(0xC0EC);  // the program reads track 5
+    ASSERT_TRUE(bHeld);
+    EXPECT_TRUE(bLetGo);
+    EXPECT_EQ(drive.GetImage()->GetTrackBuffer()[nPos], 0xD5);
+    const int nPos2 = WriteANibble(card, host, 0xB7);
+    ASSERT_NE(nPos2, nPos);
+    card.ReadIo(0xC0E8);
+    drive.Eject();
+    io.m_afterRead = nullptr;
+    const std::vector<BYTE> file = ReadFile(path);
+    ASSERT_EQ(file.size(), 35u * NIBBLES_PER_TRACK);
+    EXPECT_EQ(file[static_cast<std::size_t>(nTrack5 + nPos)], 0xD5);
+    EXPECT_EQ(file[static_cast<std::size_t>(nTrack5 + nPos2)], 0xB7);
+    EXPECT_TRUE(AllTold().empty());
+  }
+}
+
 // A track handed over while a failing sync runs is written after the sync ended, and the
 // next sync covers it; the track the failed sync covered is written again. No write runs
 // while a sync does, so no write can end inside a failed sync's range unseen.
@@ -275,12 +332,18 @@ TEST_F(DiskWriterTest, AFailureIsRetriedOnItsOwnBackingOffAndTheRecoveryToldOnce
     EXPECT_EQ(reports[1].kind, IMAGE_WRITE_RECOVERED);
     EXPECT_EQ(reports[1].path, path);
 
-    // All is synced: no more retries, and nothing more to tell.
+    // All is synced: no more retries, and nothing more to tell, also when a later write is
+    // synced.
     nTries = tries();
     io.m_clock.Advance(60000);
     image.RetryIfDue();
     EXPECT_TRUE(image.WaitForSync());
     EXPECT_EQ(tries(), nTries);
+    drive.SetMotor(TRUE);
+    image.SetNibble(31, 0x97);
+    drive.SetMotor(FALSE);
+    EXPECT_TRUE(image.WaitForSync());
+    EXPECT_EQ(ReadFile(path)[31], 0x97);
     drive.Eject();
     EXPECT_EQ(AllTold().size(), 2u);
   }

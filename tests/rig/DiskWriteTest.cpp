@@ -361,8 +361,8 @@ TEST_F(DiskWriteRigTest, ASwapWhileASyncFailsLosesNothing) {
   ASSERT_NO_FATAL_FAILURE(RunWriteProgram(sector));
   EXPECT_TRUE(AnswerMessageBox(10s)) << "no box for the failed sync";
   ASSERT_EQ(MessageBoxes().size(), 1u);
-  EXPECT_EQ(MessageBoxes()[0].text,
-            std::string("Could not write to the disk image.\nswap1.dsk\n") + std::strerror(EIO));
+  EXPECT_EQ(MessageBoxes()[0].text, std::string("Could not write to the disk image.\nswap1.dsk\n") +
+                                        std::strerror(EIO) + "\nThe changes are kept and tried again.");
 
   // The paths exchanged by hand, each box's text selected and typed over.
   Focus();

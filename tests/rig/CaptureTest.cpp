@@ -3,7 +3,9 @@
 // the focus releases it and the main window's return resumes it (only when it was on at the
 // loss). While it is released, keys typed do not reach the //e (the test ROM echoes keys on
 // row 3, caps lock down).
+#include <csignal>
 #include <functional>
+#include <string>
 
 #include "rig/Rig.h"
 #include "rig/RigIds.h"
@@ -256,3 +258,33 @@ INSTANTIATE_TEST_SUITE_P(Rig, RigCaptureGoneTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "After2x" : "Plain";
                          });
+
+// The keyboard released by left Ctrl + left Alt and the X server killed before the
+// capture's message to the window is handled: the user-interface thread is held just after
+// the Alt's raw record went to the capture (the control's "raw-key"), the capture thread
+// sees the pair and ends meanwhile, the server goes, and the held thread then meets the
+// loss inside Xlib with the message still queued. The save joins the ended thread. Only
+// the ThreadSanitizer build can see an unjoined thread (its "thread leak" report, on which
+// the fixture fails); every build checks the ending and its one result line.
+TEST_F(RigCaptureTest, TheDisplayGoingAwayBeforeTheCapturesEndIsHandledEndsCleanly) {
+  Start();
+  PowerOnToBanner();
+  Focus();
+  ASSERT_TRUE(WaitForCapture("1 0"));
+  Xdotool({"keydown", "Control_L"});
+  WaitPasses(3, "after left Ctrl went down");
+  Query("hold raw-key");
+  Xdotool({"keydown", "Alt_L"});
+  ASSERT_TRUE(WaitFor([&] { return Query("held") == "raw-key"; }, 10s)) << "not held";
+  ASSERT_TRUE(WaitForCapture("0 0"));
+  KillXServer(SIGKILL);
+  Request("release");
+  EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+  const std::string errors = ProgramErrors();
+  EXPECT_NE(errors.find(" went away; saving and ending.\n"), std::string::npos) << errors;
+  std::size_t nResults = 0;
+  for (std::size_t at = 0; (at = errors.find("Brimwick: saved without the display: ", at)) != std::string::npos; ++at)
+    ++nResults;
+  EXPECT_EQ(nResults, 1u) << errors;
+  EXPECT_EQ(errors.find("thread leak"), std::string::npos) << errors;
+}

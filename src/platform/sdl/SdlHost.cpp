@@ -808,7 +808,10 @@ void CSdlHost::Impl::OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k) {
   const BOOL bMenu = pBars && pBars->HasKeys();
   if (HWND hKeyboard = rawInput.Keyboard()) {
     // A release always reaches the capture, so that no key stays down there.
-    if (bRaw && (!bDown || !bMenu)) hKeyboard->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
+    if (bRaw && (!bDown || !bMenu)) {
+      hKeyboard->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
+      ISdlHostObserver::WindowStep("raw-key");
+    }
     if (!bMenu) return;
   }
   // Left, Right and Esc move between the menus and out of them; Down or Enter opens a
@@ -975,6 +978,7 @@ void CSdlHost::Impl::Frame(CFrameWnd* pFrame, BOOL bInput) {
     }
     strScreenshot.clear();
   }
+  ISdlHostObserver::WindowStep("main-present");
   if (SdlXConnection::CheckAlive()) SDL_RenderPresent(pRenderer);
   if (bInput) pBars->RunChosen(pFrame);
 }

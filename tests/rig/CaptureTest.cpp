@@ -259,23 +259,27 @@ INSTANTIATE_TEST_SUITE_P(Rig, RigCaptureGoneTest, ::testing::Bool(),
                            return info.param ? "After2x" : "Plain";
                          });
 
-// The keyboard released by left Ctrl + left Alt and the X server killed before the
-// capture's message to the window is handled: the user-interface thread is held just after
-// the Alt's raw record went to the capture (the control's "raw-key"), the capture thread
-// sees the pair and ends meanwhile, the server goes, and the held thread then meets the
-// loss inside Xlib with the message still queued. The save joins the ended thread. Only
-// the ThreadSanitizer build can see an unjoined thread (its "thread leak" report, on which
-// the fixture fails); every build checks the ending and its one result line.
+// The keyboard capture ends by itself while the user-interface thread is held just before it
+// draws the main window, after the pass's messages (the control's "main-draw"), and the X
+// server is killed then: the held thread meets the loss inside Xlib with the capture's
+// message still queued. The save joins the ended thread. The capture is made to end by
+// itself: with the machine suspended, a typed letter stays in the latch, the next one waits
+// for it to be read, and left Ctrl + left Alt pressed behind it end the capture a second
+// later, with no help from the user-interface thread. Only the ThreadSanitizer build can see
+// an unjoined thread (its "thread leak" report, on which the fixture fails); every build
+// checks the ending and its one result line.
 TEST_F(RigCaptureTest, TheDisplayGoingAwayBeforeTheCapturesEndIsHandledEndsCleanly) {
   Start();
   PowerOnToBanner();
   Focus();
   ASSERT_TRUE(WaitForCapture("1 0"));
-  Xdotool({"keydown", "Control_L"});
-  WaitPasses(3, "after left Ctrl went down");
-  Query("hold raw-key");
-  Xdotool({"keydown", "Alt_L"});
-  ASSERT_TRUE(WaitFor([&] { return Query("held") == "raw-key"; }, 10s)) << "not held";
+  Command(ID_SUSPEND);
+  ASSERT_TRUE(WaitForCapture("1 0"));
+  Xdotool({"key", "a", "keydown", "b", "keydown", "Control_L", "keydown", "Alt_L"});
+  Query("hold main-draw");
+  Command(ID_SETTING_2XSCREENMODE);  // a window to draw again
+  ASSERT_TRUE(WaitFor([&] { return Query("held") == "main-draw"; }, 10s)) << "not held";
+  ASSERT_EQ(Query("capture"), "1 0") << "the capture ended before the thread was held";
   ASSERT_TRUE(WaitForCapture("0 0"));
   KillXServer(SIGKILL);
   Request("release");
@@ -283,7 +287,8 @@ TEST_F(RigCaptureTest, TheDisplayGoingAwayBeforeTheCapturesEndIsHandledEndsClean
   const std::string errors = ProgramErrors();
   EXPECT_NE(errors.find(" went away; saving and ending.\n"), std::string::npos) << errors;
   std::size_t nResults = 0;
-  for (std::size_t at = 0; (at = errors.find("Brimwick: saved without the display: ", at)) != std::string::npos; ++at)
+  for (std::size_t at = 0;
+       (at = errors.find("Brimwick: saved without the display: ", at)) != std::string::npos; ++at)
     ++nResults;
   EXPECT_EQ(nResults, 1u) << errors;
   EXPECT_EQ(errors.find("thread leak"), std::string::npos) << errors;

@@ -567,9 +567,10 @@ TEST_P(DisplayGoneBetweenCallsRigTest, EndsWithOneLineSayingWhatWasSaved) {
   const auto size = std::filesystem::file_size(StatusFile(), ec);
   EXPECT_TRUE(!ec && size > 131072u) << "status.dat not stored";
   if (!bFailingSyncs) {
-    EXPECT_EQ(Count(errors, std::string(kSavedLine) +
-                                "the disk images' tracks written, the state stored, the disk images synced.\n"),
-              1u)
+    EXPECT_EQ(
+        Count(errors, std::string(kSavedLine) +
+                          "the disk images' tracks written, the state stored, the disk images synced.\n"),
+        1u)
         << errors;
     EXPECT_EQ(errors.find("not saved"), std::string::npos) << errors;
     const std::vector<uint8_t> file = ReadImage(GoneImage());
@@ -577,10 +578,11 @@ TEST_P(DisplayGoneBetweenCallsRigTest, EndsWithOneLineSayingWhatWasSaved) {
     EXPECT_TRUE(std::equal(m_goneSector.begin(), m_goneSector.end(), file.begin()))
         << "the sector is not in the file";
   } else {
-    EXPECT_EQ(Count(errors, std::string(kSavedLine) +
-                                "the disk images' tracks not all written, the state stored, the disk images not "
-                                "all synced.\n"),
-              1u)
+    EXPECT_EQ(
+        Count(errors, std::string(kSavedLine) +
+                          "the disk images' tracks not all written, the state stored, the disk images not "
+                          "all synced.\n"),
+        1u)
         << errors;
     EXPECT_NE(errors.find("Brimwick: not saved: disk image gone.dsk (its changes may not be on the disk).\n"),
               std::string::npos)

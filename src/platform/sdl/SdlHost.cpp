@@ -438,7 +438,10 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
       SDL_RaiseWindow(h.pWindow);
       bShown = TRUE;
     }
-    if (h.NeedsFrame(pFrame)) h.Frame(pFrame);
+    if (h.NeedsFrame(pFrame)) {
+      ISdlHostObserver::WindowStep("main-draw");
+      h.Frame(pFrame);
+    }
   }
   h.pFrameRunning = nullptr;
   if (!SdlXConnection::IsLost()) SDL_HideWindow(h.pWindow);
@@ -808,10 +811,7 @@ void CSdlHost::Impl::OnKey(CFrameWnd* pFrame, const SDL_KeyboardEvent& k) {
   const BOOL bMenu = pBars && pBars->HasKeys();
   if (HWND hKeyboard = rawInput.Keyboard()) {
     // A release always reaches the capture, so that no key stays down there.
-    if (bRaw && (!bDown || !bMenu)) {
-      hKeyboard->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
-      ISdlHostObserver::WindowStep("raw-key");
-    }
+    if (bRaw && (!bDown || !bMenu)) hKeyboard->SendMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&raw));
     if (!bMenu) return;
   }
   // Left, Right and Esc move between the menus and out of them; Down or Enter opens a

@@ -28,9 +28,9 @@ struct SDL_Renderer;
 // window going while a modal dialog is open), before the frame's idle update; OnWindowStep
 // before each step of making and drawing a window that talks to the X server
 // ("main-renderer", "dialog-window", "dialog-renderer", "dialog-show", "dialog-draw",
-// "main-present": the main window's picture about to go to the server, its connection not
-// yet checked) and after a captured key's raw record went to the capture ("raw-key"), where
-// a test may hold the thread while it takes the server away.
+// "main-draw": the main window about to be drawn, after the pass's messages; "main-present":
+// its picture about to go to the server, the connection not yet checked), where a test may
+// hold the thread while it takes the server away.
 class ISdlHostObserver {
  public:
   virtual ~ISdlHostObserver() = default;

@@ -277,8 +277,14 @@ TEST_F(RigCaptureTest, TheDisplayGoingAwayBeforeTheCapturesEndIsHandledEndsClean
   ASSERT_TRUE(WaitForCapture("1 0"));
   Xdotool({"key", "a", "keydown", "b", "keydown", "Control_L", "keydown", "Alt_L"});
   Query("hold main-draw");
-  Command(ID_SETTING_2XSCREENMODE);  // a window to draw again
-  ASSERT_TRUE(WaitFor([&] { return Query("held") == "main-draw"; }, 10s)) << "not held";
+  // A window to draw again; asked once more should a drawing not come (never answered while
+  // the thread is held: the request then fails, which is no failure here).
+  bool bHeld = false;
+  for (int i = 0; i < 3 && !bHeld; ++i) {
+    Request("command " + std::to_string(ID_SETTING_2XSCREENMODE));
+    bHeld = WaitFor([&] { return Query("held") == "main-draw"; }, 3s);
+  }
+  ASSERT_TRUE(bHeld) << "not held";
   ASSERT_EQ(Query("capture"), "1 0") << "the capture ended before the thread was held";
   ASSERT_TRUE(WaitForCapture("0 0"));
   KillXServer(SIGKILL);

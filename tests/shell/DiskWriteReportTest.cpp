@@ -511,6 +511,7 @@ TEST_F(DiskWriteReportTest, TheSaveWithoutTheDisplayLeavesTheImagesToTheCloseUnd
     ChangeADataNibble(*pDrive->GetImage());
   }
   CDiskDrive::SetWriteOutPause(&PauseInTheWriteOut);
+  HeadlessDialogs().Clear();
   HeadlessDialogs().Push([&](CDialog& dlg) {
     EXPECT_EQ(dlg.GetTemplate().id, static_cast<UINT>(IDD_DISKSYNCWAIT));
     {

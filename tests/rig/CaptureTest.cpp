@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Rig, RigCaptureGoneTest, ::testing::Bool(),
                          });
 
 // The keyboard capture ends by itself while the user-interface thread is held just before it
-// draws the main window, after the pass's messages (the control's "main-draw"), and the X
+// draws the main window, after the pass's messages (the control's "hold-draw"), and the X
 // server is killed then: the held thread meets the loss inside Xlib with the capture's
 // message still queued. The save joins the ended thread. The capture is made to end by
 // itself: with the machine suspended, a typed letter stays in the latch, the next one waits
@@ -276,15 +276,8 @@ TEST_F(RigCaptureTest, TheDisplayGoingAwayBeforeTheCapturesEndIsHandledEndsClean
   Command(ID_SUSPEND);
   ASSERT_TRUE(WaitForCapture("1 0"));
   Xdotool({"key", "a", "keydown", "b", "keydown", "Control_L", "keydown", "Alt_L"});
-  Query("hold main-draw");
-  // A window to draw again; asked once more should a drawing not come (never answered while
-  // the thread is held: the request then fails, which is no failure here).
-  bool bHeld = false;
-  for (int i = 0; i < 3 && !bHeld; ++i) {
-    Request("command " + std::to_string(ID_SETTING_2XSCREENMODE));
-    bHeld = WaitFor([&] { return Query("held") == "main-draw"; }, 3s);
-  }
-  ASSERT_TRUE(bHeld) << "not held";
+  Query("hold-draw");
+  ASSERT_TRUE(WaitFor([&] { return Query("held") == "main-draw"; }, 10s)) << "not held";
   ASSERT_EQ(Query("capture"), "1 0") << "the capture ended before the thread was held";
   ASSERT_TRUE(WaitForCapture("0 0"));
   KillXServer(SIGKILL);

@@ -30,6 +30,8 @@ using CLock = CLockMgr<CCSWrapper>;
 
 constexpr BYTE kEmptyHigh = 0x96;  // an empty drive's reads: this with bit 7 ...
 constexpr BYTE kEmptyLow = 0x16;   // ... and without
+
+std::atomic<CDiskDrive::WriteOutPause> g_pfnWriteOutPause{nullptr};
 }  // namespace
 
 CDiskDrive::~CDiskDrive() { Eject(); }
@@ -185,9 +187,13 @@ BOOL CDiskDrive::WriteOut() {
     if (!pImage) return TRUE;
     pImage->Flush(FALSE);
   }
-  // Awaited without the lock; only this thread replaces or deletes the image.
+  if (WriteOutPause pfn = g_pfnWriteOutPause.load()) pfn(*this, pImage);
+  // Awaited without the lock: only the thread that replaces or ejects the image calls this
+  // (a close's own thread ejects while the caller waits for that close, not here).
   return pImage->WaitForWrites();
 }
+
+void CDiskDrive::SetWriteOutPause(WriteOutPause pfn) { g_pfnWriteOutPause = pfn; }
 
 void CDiskDrive::Eject() {
   CDiskImage* pOut;

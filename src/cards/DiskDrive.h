@@ -98,6 +98,10 @@ class CDiskDrive : public CObject {
   // image's writer has written them (not for a sync); TRUE when no track is held after a
   // failed write (or nothing is inserted). Called on the thread that inserts and ejects.
   BOOL WriteOut();
+  // Tests: called inside WriteOut between taking the image and waiting for its writes, with
+  // that image, to hold the thread there (nullptr: nothing).
+  using WriteOutPause = void (*)(CDiskDrive& drive, CDiskImage* pImage);
+  static void SetWriteOutPause(WriteOutPause pfn);
   // TRUE when the inserted image is the file nDev / nIno.
   BOOL HoldsFile(dev_t nDev, ino_t nIno);
   // TRUE when the inserted image is the file pszPath names (under any name).

@@ -11,7 +11,10 @@ DISPLAYLOSSPROC g_pfnSave = nullptr;
 void* g_pContext = nullptr;
 std::atomic<int> g_nState{LOSS_NOTHING_YET};
 std::atomic<unsigned> g_nSteps{0};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free);
+std::atomic<bool> g_bLost{false};
+std::atomic<int> g_nResult{LOSS_RESULT_OPEN};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free &&
+              std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
 
@@ -35,3 +38,16 @@ DisplayLossState GetDisplayLossState() { return static_cast<DisplayLossState>(g_
 void NoteDisplayLossStep(DisplayLossStep step) { g_nSteps.fetch_or(step); }
 
 unsigned DisplayLossSteps() { return g_nSteps.load(); }
+
+void NoteDisplayLost() { g_bLost = true; }
+
+bool IsDisplayLost() { return g_bLost.load(); }
+
+bool ClaimDisplayLossResult() {
+  int nOpen = LOSS_RESULT_OPEN;
+  return g_nResult.compare_exchange_strong(nOpen, LOSS_RESULT_SAYING);
+}
+
+void DisplayLossResultSaid() { g_nResult = LOSS_RESULT_SAID; }
+
+DisplayLossResult GetDisplayLossResult() { return static_cast<DisplayLossResult>(g_nResult.load()); }

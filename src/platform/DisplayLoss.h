@@ -5,8 +5,11 @@
 // and clears it when its own close has written everything.
 //
 // The save notes each step it has completed; the host's lines (the loss, and the watchdog's
-// if the save does not end in time) say from these what was saved and what was not. The
-// state and the steps are read inside signal handlers: lock-free atomics only.
+// if the save does not end in time) say from these what was saved and what was not. One
+// result line ends every loss: the save's, the watchdog's, or the close's when the loss was
+// found between window-system calls and the ordinary close saved; whoever claims it first
+// says it, and the process ends only once it is said. The state, the steps and the claim
+// are read inside signal handlers: lock-free atomics only.
 #pragma once
 
 using DISPLAYLOSSPROC = void (*)(void* pContext);
@@ -31,3 +34,14 @@ void RunDisplayLossSave();
 DisplayLossState GetDisplayLossState();
 void NoteDisplayLossStep(DisplayLossStep step);
 unsigned DisplayLossSteps();
+// The host found the display gone (any way); never undone.
+void NoteDisplayLost();
+bool IsDisplayLost();
+
+// The loss's result line: not claimed yet, being said, said.
+enum DisplayLossResult { LOSS_RESULT_OPEN = 0, LOSS_RESULT_SAYING = 1, LOSS_RESULT_SAID = 2 };
+// True for the first caller only, who then says the line (and what it names) and calls
+// DisplayLossResultSaid.
+bool ClaimDisplayLossResult();
+void DisplayLossResultSaid();
+DisplayLossResult GetDisplayLossResult();

@@ -48,6 +48,17 @@ void CDiskSyncWaitDlg::WaitForClosing(std::vector<std::string>& notSaved) {
   for (std::string& strPath : pClosing->progress.NotSaved()) notSaved.push_back(std::move(strPath));
 }
 
+bool CDiskSyncWaitDlg::IsClosing() {
+  std::shared_ptr<Closing> pClosing;
+  {
+    std::lock_guard<std::mutex> lock(g_currentMutex);
+    pClosing = std::static_pointer_cast<Closing>(g_current.lock());
+  }
+  if (!pClosing) return false;
+  std::lock_guard<std::mutex> lock(pClosing->mutex);
+  return !pClosing->bDone;
+}
+
 CDiskSyncWaitDlg::CDiskSyncWaitDlg(Closing& closing, unsigned nQuitRequests, CWnd* pParent)
     : CDialog(s_template, pParent), m_closing(closing), m_nQuitRequests(nQuitRequests) {}
 

@@ -51,6 +51,9 @@ class CDiskSyncWaitDlg : public CDialog {
   // when none is under way), adding to notSaved the images it closed whose data may not be
   // on the medium. The display's loss during the wait ends the process from there.
   static void WaitForClosing(std::vector<std::string>& notSaved);
+  // Any thread: a CloseDisks's thread is closing the disks now (it takes the images out of
+  // the drives and deletes them: no other thread may use them meanwhile).
+  static bool IsClosing();
 
   BOOL OnInitDialog() override;
   void OnCancel() override;

@@ -240,9 +240,16 @@ void CMainFrame::OnClose() {
     ReportNotSaved(bStored, disksNotSaved);
     EndProcessNow(EXIT_SECOND_QUIT);
   }
+  // A loss found between window-system calls (its line said "saving") asked for this close,
+  // or met it, while the save was set: the close's end is that loss's result.
+  const bool bLossResult = m_bStateLoaded && IsDisplayLost();
   SetDisplayLossSave(nullptr, nullptr);  // the close has ended
   m_diskWriteReporter.ShowCloseReports();
-  ReportNotSaved(bStored, disksNotSaved);
+  if (bLossResult) {
+    SayLossResult(disksNotSaved.empty(), bStored, disksNotSaved.empty(), disksNotSaved);
+  } else {
+    ReportNotSaved(bStored, disksNotSaved);
+  }
   const int nStatus = ExitStatusFor(bStored, disksNotSaved);
   ShowWindow(SW_HIDE);
   DestroyWindow();
@@ -271,12 +278,20 @@ void CMainFrame::ReportNotSaved(BOOL bStateStored, const std::vector<std::string
 // (recursive: taken again here when this runs on it); nothing here waits for the render
 // thread or shows a window. The machine is parked, not powered off: its thread's end would
 // wait for the render thread. The disks' tracks go first, into the files (the system's
-// cache), then the state, then the syncs, which may take long on a slow medium.
+// cache), then the state, then the syncs, which may take long on a slow medium. A close
+// under way (the quit's wait for the disks) has its own thread take the images out, write,
+// sync and delete them: the save leaves them to it and waits for its end, never touching an
+// image that thread may be deleting. The capture threads are stopped and joined first: the
+// process ends without the usual way out, and one that ended unjoined (its message to the
+// window not handled yet) would be a leak.
 void CMainFrame::SaveWithoutDisplay(void* pFrame) {
   auto* p = static_cast<CMainFrame*>(pFrame);
+  g_DIMouse.SetRunning(FALSE, TRUE);
+  g_DIKeyboard.SetRunning(FALSE, TRUE);
   CAppleClock* pMachine = g_pAppleClock;
   std::vector<std::string> disksNotSaved;
-  if (pMachine) {
+  const bool bClosing = CDiskSyncWaitDlg::IsClosing();
+  if (pMachine && !bClosing) {
     if (pMachine->IsRunning()) pMachine->Suspend(TRUE);
     disksNotSaved = CDiskWriteReporter::WriteOutDisks(pMachine->m_slots);
     if (disksNotSaved.empty()) NoteDisplayLossStep(LOSS_DISKS_WRITTEN);
@@ -292,6 +307,8 @@ void CMainFrame::SaveWithoutDisplay(void* pFrame) {
     CDiskWriteReporter::ListDisks(pMachine->m_slots, progress);
     CDiskWriteReporter::CloseDisks(pMachine->m_slots, &progress);
     for (std::string& strPath : progress.NotSaved()) closed.push_back(std::move(strPath));
+    // The close wrote and synced each image it ended without a loss.
+    if (bClosing && closed.empty()) NoteDisplayLossStep(LOSS_DISKS_WRITTEN);
     bSynced = closed.empty() && disksNotSaved.empty();
     for (std::string& strPath : closed)
       if (std::find(disksNotSaved.begin(), disksNotSaved.end(), strPath) == disksNotSaved.end())
@@ -299,12 +316,19 @@ void CMainFrame::SaveWithoutDisplay(void* pFrame) {
     if (bSynced) NoteDisplayLossStep(LOSS_DISKS_SYNCED);
   }
   p->m_diskWriteReporter.Uninstall();
+  p->SayLossResult((DisplayLossSteps() & LOSS_DISKS_WRITTEN) != 0, bStored, bSynced, disksNotSaved);
+}
+
+// Once per loss: a watchdog that claimed the line first says it instead.
+void CMainFrame::SayLossResult(bool bWritten, BOOL bStored, BOOL bSynced,
+                               const std::vector<std::string>& disksNotSaved) {
+  if (!ClaimDisplayLossResult()) return;
   std::fprintf(stderr, "Brimwick: saved without the display: %s, %s, %s.\n",
-               (DisplayLossSteps() & LOSS_DISKS_WRITTEN) ? "the disk images' tracks written"
-                                                         : "the disk images' tracks not all written",
+               bWritten ? "the disk images' tracks written" : "the disk images' tracks not all written",
                bStored ? "the state stored" : "the state not stored",
                bSynced ? "the disk images synced" : "the disk images not all synced");
-  p->ReportNotSaved(bStored, disksNotSaved);
+  ReportNotSaved(bStored, disksNotSaved);
+  DisplayLossResultSaid();
 }
 
 // ---- Commands ---------------------------------------------------------------------------

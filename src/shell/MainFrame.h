@@ -155,6 +155,10 @@ class CMainFrame : public CFrameWnd {
   static void SaveWithoutDisplay(void* pFrame);
   // Lines on the standard error stream for what the end leaves unsaved.
   void ReportNotSaved(BOOL bStateStored, const std::vector<std::string>& disksNotSaved);
+  // The display loss's result line ("saved without the display: ..."), then ReportNotSaved's
+  // lines; said once per loss, by the save, a watchdog or the close (platform/DisplayLoss.h).
+  void SayLossResult(bool bWritten, BOOL bStored, BOOL bSynced,
+                     const std::vector<std::string>& disksNotSaved);
   BOOL m_bLoadFailed = FALSE;
   BOOL m_bStateLoaded = FALSE;               // "status.dat" read (or absent): from then on a close stores
   std::atomic<bool> m_bStoreTried{false};    // by the close

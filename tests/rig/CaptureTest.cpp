@@ -3,7 +3,9 @@
 // the focus releases it and the main window's return resumes it (only when it was on at the
 // loss). While it is released, keys typed do not reach the //e (the test ROM echoes keys on
 // row 3, caps lock down).
+#include <csignal>
 #include <functional>
+#include <string>
 
 #include "rig/Rig.h"
 #include "rig/RigIds.h"
@@ -258,3 +260,37 @@ INSTANTIATE_TEST_SUITE_P(Rig, RigCaptureGoneTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "After2x" : "Plain";
                          });
+
+// The keyboard capture ends by itself while the user-interface thread is held just before it
+// draws the main window, after the pass's messages (the control's "hold-draw"), and the X
+// server is killed then: the held thread meets the loss inside Xlib with the capture's
+// message still queued. The save joins the ended thread. The capture is made to end by
+// itself: with the machine suspended, a typed letter stays in the latch, the next one waits
+// for it to be read, and left Ctrl + left Alt pressed behind it end the capture a second
+// later, with no help from the user-interface thread. Only the ThreadSanitizer build can see
+// an unjoined thread (its "thread leak" report, on which the fixture fails); every build
+// checks the ending and its one result line.
+TEST_F(RigCaptureTest, TheDisplayGoingAwayBeforeTheCapturesEndIsHandledEndsCleanly) {
+  Start();
+  PowerOnToBanner();
+  Focus();
+  ASSERT_TRUE(WaitForCapture("1 0"));
+  Command(ID_SUSPEND);
+  ASSERT_TRUE(WaitForCapture("1 0"));
+  Xdotool({"key", "a", "keydown", "b", "keydown", "Control_L", "keydown", "Alt_L"});
+  Query("hold-draw");
+  ASSERT_TRUE(WaitFor([&] { return Query("held") == "main-draw"; }, 10s)) << "not held";
+  ASSERT_EQ(Query("capture"), "1 0") << "the capture ended before the thread was held";
+  ASSERT_TRUE(WaitForCapture("0 0"));
+  KillXServer(SIGKILL);
+  Request("release");
+  EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+  const std::string errors = ProgramErrors();
+  EXPECT_NE(errors.find(" went away; saving and ending.\n"), std::string::npos) << errors;
+  std::size_t nResults = 0;
+  for (std::size_t at = 0;
+       (at = errors.find("Brimwick: saved without the display: ", at)) != std::string::npos; ++at)
+    ++nResults;
+  EXPECT_EQ(nResults, 1u) << errors;
+  EXPECT_EQ(errors.find("thread leak"), std::string::npos) << errors;
+}

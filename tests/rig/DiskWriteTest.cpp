@@ -159,6 +159,17 @@ std::vector<uint8_t> WriteProgram(const std::vector<uint8_t>& nibbles, bool bMot
   return p;
 }
 
+// How many times text occurs in s.
+std::size_t Count(const std::string& s, const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = s.find(text, at)) != std::string::npos; at += text.size()) ++n;
+  return n;
+}
+
+// The result lines of a display loss: the save's (or the close's) and the watchdog's.
+constexpr char kSavedLine[] = "Brimwick: saved without the display: ";
+constexpr char kLateLine[] = "Brimwick: the save did not end in time: ";
+
 std::vector<uint8_t> ReadImage(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -227,6 +238,13 @@ class DiskWriteRigTest : public RigTest {
     EXPECT_EQ(WaitForExit(5s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
     EXPECT_NE(ProgramErrors().find("Brimwick: the X display :"), std::string::npos) << ProgramErrors();
     EXPECT_NE(ProgramErrors().find(" went away; saving and ending.\n"), std::string::npos) << ProgramErrors();
+    // One line says what was saved: here everything.
+    EXPECT_EQ(Count(ProgramErrors(), kSavedLine) + Count(ProgramErrors(), kLateLine), 1u) << ProgramErrors();
+    EXPECT_EQ(Count(ProgramErrors(),
+                    std::string(kSavedLine) +
+                        "the disk images' tracks written, the state stored, the disk images synced.\n"),
+              1u)
+        << ProgramErrors();
     std::error_code ec;
     const auto size = std::filesystem::file_size(StatusFile(), ec);
     EXPECT_TRUE(!ec && size > 131072u) << "status.dat not stored";
@@ -596,6 +614,11 @@ TEST_F(DiskSlowSyncRigTest, TheDisplayGoingAwayWhileTheDisksAreWrittenWaitsForTh
   EXPECT_NE(errors.find(" went away; saving and ending.\n"), std::string::npos) << errors;
   EXPECT_NE(errors.find("rig: a slow sync ended\n"), std::string::npos)
       << "ended before the sync: " << errors;
+  EXPECT_EQ(Count(errors, std::string(kSavedLine) +
+                              "the disk images' tracks written, the state stored, the disk images synced.\n"),
+            1u)
+      << errors;
+  EXPECT_EQ(Count(errors, kSavedLine) + Count(errors, kLateLine), 1u) << errors;
   const std::vector<uint8_t> file = ReadImage(Image());
   const std::vector<uint8_t> sector = Sector();
   ASSERT_EQ(file.size(), kImageBytes);
@@ -616,11 +639,13 @@ TEST_F(DiskSlowSyncRigTest, TheDisplayGoingAwayWithASlowSyncSaysWhatWasSaved) {
   Request("release");
   EXPECT_EQ(WaitForExit(10s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
   const std::string errors = ProgramErrors();
-  EXPECT_NE(
-      errors.find("Brimwick: the save did not end in time: the disk images' tracks were written, the state "
-                  "was stored, the disk images' sync had not ended; ended without the rest.\n"),
-      std::string::npos)
+  // Once: the timer's watchdog and the thread's come at the same moment.
+  EXPECT_EQ(Count(errors, std::string(kLateLine) +
+                              "the disk images' tracks were written, the state was stored, the disk images' "
+                              "sync had not ended; ended without the rest.\n"),
+            1u)
       << errors;
+  EXPECT_EQ(Count(errors, kSavedLine) + Count(errors, kLateLine), 1u) << errors;
   std::error_code ec;
   const auto size = std::filesystem::file_size(StatusFile(), ec);
   EXPECT_TRUE(!ec && size > 131072u) << "status.dat not stored";
@@ -641,6 +666,58 @@ TEST_F(DiskWriteRigTest, TheDisplayGoingAwayStoresTheStateWritesTheDiskAndEnds) 
   KillXServer();
   ExpectStoredWrittenAndEnded();
 }
+
+// The X server gone while the main window's picture is about to go to it: the program is
+// held there (the control's "main-present"), so the loss is found by the check of the
+// connection before the picture is sent, between window-system calls, and the program's
+// ordinary close saves. It ends as a loss met inside a call does: status 1, and one line
+// that says what was saved, here everything; with every sync failing, that the disk images
+// were not all written and synced, naming the image.
+class DisplayGoneBetweenCallsRigTest : public DiskWriteRigTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DisplayGoneBetweenCallsRigTest, EndsWithOneLineSayingWhatWasSaved) {
+  const bool bFailingSyncs = GetParam();
+  ASSERT_NO_FATAL_FAILURE(WriteLeftInTheDrive());
+  if (bFailingSyncs) Query("fail-syncs 1000");
+  Query("hold main-present");
+  ASSERT_TRUE(WaitFor([&] { return Query("held") == "main-present"; }, 10s)) << "not held";
+  KillXServer(SIGKILL);
+  Request("release");
+  EXPECT_EQ(WaitForExit(10s * BRIMWICK_RIG_SLOWDOWN), 1) << ProgramErrors();
+  const std::string errors = ProgramErrors();
+  EXPECT_EQ(Count(errors, " went away; saving and ending.\n"), 1u) << errors;
+  EXPECT_EQ(Count(errors, kSavedLine) + Count(errors, kLateLine), 1u) << errors;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(StatusFile(), ec);
+  EXPECT_TRUE(!ec && size > 131072u) << "status.dat not stored";
+  if (!bFailingSyncs) {
+    EXPECT_EQ(
+        Count(errors, std::string(kSavedLine) +
+                          "the disk images' tracks written, the state stored, the disk images synced.\n"),
+        1u)
+        << errors;
+    EXPECT_EQ(errors.find("not saved"), std::string::npos) << errors;
+    const std::vector<uint8_t> file = ReadImage(GoneImage());
+    ASSERT_EQ(file.size(), kImageBytes);
+    EXPECT_TRUE(std::equal(m_goneSector.begin(), m_goneSector.end(), file.begin()))
+        << "the sector is not in the file";
+  } else {
+    EXPECT_EQ(
+        Count(errors, std::string(kSavedLine) +
+                          "the disk images' tracks not all written, the state stored, the disk images not "
+                          "all synced.\n"),
+        1u)
+        << errors;
+    EXPECT_NE(errors.find("Brimwick: not saved: disk image gone.dsk (its changes may not be on the disk).\n"),
+              std::string::npos)
+        << errors;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rig, DisplayGoneBetweenCallsRigTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "FailingSyncs" : "GoodSyncs";
+                         });
 
 // The X server killed while a dialog opens (the window made, its renderer made, the window
 // mapped: a few moments after the key) or while the control panel is shown; or, for each

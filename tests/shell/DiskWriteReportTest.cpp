@@ -733,3 +733,101 @@ TEST_F(DiskWriteReportTest, TheWaitWindowsCloseBoxIsAFurtherQuitAndEscIsNot) {
     HeadlessDialogs().Clear();
   }
 }
+
+// The display gone while the quit waits for the disks, two disks inserted and changed: the
+// close's own thread takes the images out, writes, syncs and deletes them, and the save made
+// without the display (run by the host on the user-interface thread, here from inside the
+// window of the wait) must never use an image that thread is taking out. The close is held
+// in the first image's sync until a write-out of the save holds the second image (the
+// drive's write-out pause: it lets the close go on, and waits for its end before the
+// write-out uses its image), or for two seconds after the window showed.
+namespace {
+
+struct SaveDuringClose {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool bRelease = false;
+  bool bShown = false;
+  std::chrono::steady_clock::time_point shownAt;
+  std::atomic<int> nPausesWhileClosing{0};
+  std::atomic<int> nImagesTakenOutWhileHeld{0};
+} g_saveDuringClose;
+
+void PauseInTheWriteOut(CDiskDrive& drive, CDiskImage* pImage) {
+  SaveDuringClose& s = g_saveDuringClose;
+  if (!CDiskSyncWaitDlg::IsClosing()) return;
+  ++s.nPausesWhileClosing;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.bRelease = true;
+  }
+  s.cv.notify_all();
+  std::vector<std::string> closed;
+  CDiskSyncWaitDlg::WaitForClosing(closed);
+  if (drive.GetImage() != pImage) ++s.nImagesTakenOutWhileHeld;
+}
+
+}  // namespace
+
+TEST_F(DiskWriteReportTest, TheSaveWithoutTheDisplayLeavesTheImagesToTheCloseUnderWay) {
+  ASSERT_TRUE(MakeFrame());
+  // The first sync (the close's, of the first image) waits for the release.
+  class CHeldFirstSyncIo final : public CFaultyFileIo {
+   public:
+    int Sync(int fd) override {
+      if (!m_bHeld.exchange(true)) {
+        SaveDuringClose& s = g_saveDuringClose;
+        std::unique_lock<std::mutex> lock(s.mutex);
+        while (!s.bRelease &&
+               !(s.bShown && std::chrono::steady_clock::now() - s.shownAt > std::chrono::seconds(2)))
+          s.cv.wait_for(lock, std::chrono::milliseconds(50));
+      }
+      return CFaultyFileIo::Sync(fd);
+    }
+    std::atomic<bool> m_bHeld{false};
+  } io;
+  CSlots& slots = g_pAppleClock->m_slots;
+  auto* pCard = static_cast<CDiskInterface*>(slots.GetCard(slots.GetDiskSlot()));
+  ASSERT_NE(pCard, nullptr);
+  std::vector<std::string> paths;
+  std::vector<std::vector<BYTE>> originals;
+  for (int i = 0; i < 2; ++i) {
+    paths.push_back(TempPath("closing" + std::to_string(i) + ".dsk"));
+    originals.push_back(RandomSectorImage(20 + i));
+    WriteFile(paths[i], originals[i]);
+    CDiskDrive* pDrive = pCard->GetDrive(i);
+    pDrive->SetFileIo(&io);
+    ASSERT_EQ(pDrive->OpenImage(paths[i].c_str()), OPEN_OK);
+    pDrive->GetImage()->SeekTrack(0);
+    ChangeADataNibble(*pDrive->GetImage());
+  }
+  CDiskDrive::SetWriteOutPause(&PauseInTheWriteOut);
+  HeadlessDialogs().Clear();
+  HeadlessDialogs().Push([&](CDialog& dlg) {
+    EXPECT_EQ(dlg.GetTemplate().id, static_cast<UINT>(IDD_DISKSYNCWAIT));
+    {
+      std::lock_guard<std::mutex> lock(g_saveDuringClose.mutex);
+      g_saveDuringClose.bShown = true;
+      g_saveDuringClose.shownAt = std::chrono::steady_clock::now();
+    }
+    RunDisplayLossSave();
+  });
+
+  Frame().SendMessage(WM_CLOSE, 0, 0);
+  CDiskDrive::SetWriteOutPause(nullptr);
+  EXPECT_EQ(HeadlessDialogs().Opened(), std::vector<UINT>{IDD_DISKSYNCWAIT});
+  EXPECT_EQ(g_saveDuringClose.nPausesWhileClosing.load(), 0)
+      << "the save wrote out an image the close was closing";
+  EXPECT_EQ(g_saveDuringClose.nImagesTakenOutWhileHeld.load(), 0)
+      << "the close took out an image the save held";
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(paths[i]);
+    EXPECT_TRUE(pCard->GetDrive(i)->GetFileName().IsEmpty());
+    const std::vector<BYTE> now = ReadFile(paths[i]);
+    ASSERT_EQ(now.size(), originals[i].size());
+    EXPECT_NE(std::vector<BYTE>(now.begin(), now.begin() + 4096),
+              std::vector<BYTE>(originals[i].begin(), originals[i].begin() + 4096));
+  }
+  EXPECT_TRUE(BoxTexts().empty());
+  m_pFrame.reset();
+}

@@ -438,7 +438,10 @@ void CSdlHost::Run(CFrameWnd* pFrame, const std::function<void(CFrameWnd*, DWORD
       SDL_RaiseWindow(h.pWindow);
       bShown = TRUE;
     }
-    if (h.NeedsFrame(pFrame)) h.Frame(pFrame);
+    if (h.NeedsFrame(pFrame)) {
+      ISdlHostObserver::WindowStep("main-draw");
+      h.Frame(pFrame);
+    }
   }
   h.pFrameRunning = nullptr;
   if (!SdlXConnection::IsLost()) SDL_HideWindow(h.pWindow);
@@ -975,6 +978,7 @@ void CSdlHost::Impl::Frame(CFrameWnd* pFrame, BOOL bInput) {
     }
     strScreenshot.clear();
   }
+  ISdlHostObserver::WindowStep("main-present");
   if (SdlXConnection::CheckAlive()) SDL_RenderPresent(pRenderer);
   if (bInput) pBars->RunChosen(pFrame);
 }

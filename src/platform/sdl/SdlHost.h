@@ -27,8 +27,10 @@ struct SDL_Renderer;
 // succeeded, OnPass once per pass of the main loop (and of the loops that keep the main
 // window going while a modal dialog is open), before the frame's idle update; OnWindowStep
 // before each step of making and drawing a window that talks to the X server
-// ("main-renderer", "dialog-window", "dialog-renderer", "dialog-show", "dialog-draw"), where a
-// test may hold the thread while it takes the server away.
+// ("main-renderer", "dialog-window", "dialog-renderer", "dialog-show", "dialog-draw",
+// "main-draw": the main window about to be drawn, after the pass's messages; "main-present":
+// its picture about to go to the server, the connection not yet checked), where a test may
+// hold the thread while it takes the server away.
 class ISdlHostObserver {
  public:
   virtual ~ISdlHostObserver() = default;

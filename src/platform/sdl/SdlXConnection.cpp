@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "platform/DisplayLoss.h"
@@ -51,7 +52,8 @@ pid_t ThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
 void Say(const char* psz) { (void)!::write(STDERR_FILENO, psz, std::strlen(psz)); }
 
-// The watchdog's line, from the steps the save noted (async-signal-safe).
+// The watchdog's line, from the steps the save noted, written whole at once
+// (async-signal-safe).
 void SayLate() {
   const unsigned nDone = DisplayLossSteps();
   static const struct {
@@ -64,19 +66,33 @@ void SayLate() {
       {LOSS_STATE_STORED, "the state was stored", "the state was not stored"},
       {LOSS_DISKS_SYNCED, "the disk images were synced", "the disk images' sync had not ended"},
   };
-  Say("Brimwick: the save did not end in time: ");
+  char szLine[320];
+  std::size_t n = 0;
+  auto add = [&](const char* psz) {
+    for (; *psz && n + 1 < sizeof szLine; ++psz) szLine[n++] = *psz;
+  };
+  add("Brimwick: the save did not end in time: ");
   bool bAll = true;
   for (std::size_t i = 0; i < std::size(kSteps); ++i) {
-    if (i) Say(", ");
+    if (i) add(", ");
     const bool bDone = (nDone & kSteps[i].step) != 0;
     bAll = bAll && bDone;
-    Say(bDone ? kSteps[i].pszDone : kSteps[i].pszNot);
+    add(bDone ? kSteps[i].pszDone : kSteps[i].pszNot);
   }
-  Say(bAll ? "; ended.\n" : "; ended without the rest.\n");
+  add(bAll ? "; ended.\n" : "; ended without the rest.\n");
+  (void)!::write(STDERR_FILENO, szLine, n);
 }
 
+// Both watchdogs (the timer's and the thread's) come at once: the first to claim the result
+// line says it and ends the process. The other, or one that finds the save saying its own,
+// lets that line be said first, and ends the process in any case within a second.
 void OnAlarm(int) {
-  if (GetDisplayLossState() == LOSS_SAVE_SET) SayLate();
+  if (GetDisplayLossState() == LOSS_SAVE_SET && ClaimDisplayLossResult()) {
+    SayLate();
+    ::_exit(1);
+  }
+  const timespec slice = {0, 10 * 1000 * 1000};
+  for (int i = 0; i < 100 && GetDisplayLossResult() == LOSS_RESULT_SAYING; ++i) ::nanosleep(&slice, nullptr);
   ::_exit(1);
 }
 
@@ -105,6 +121,10 @@ void StartWatchdog(bool bThread) {
     for (;;) ::pause();
   StartWatchdog(bThreadWatchdog);
   RunDisplayLossSave();
+  // A watchdog claimed the result line (the save ran out of time meanwhile): it ends the
+  // process once the line is said.
+  if (GetDisplayLossResult() == LOSS_RESULT_SAYING)
+    for (;;) ::pause();
   SdlXConnection::EndProcess();
 }
 
@@ -136,6 +156,7 @@ bool ConnectionClosed() {
 #if defined(SDL_VIDEO_DRIVER_X11)
 // Async-signal-safe.
 void MarkLost() {
+  NoteDisplayLost();
   if (!g_bLost.exchange(true)) {
     Say(g_szLossLine[GetDisplayLossState()]);
     RequestQuit();

@@ -369,6 +369,20 @@ std::string CTestControl::DoStall(const Request& r) {
   return "ok";
 }
 
+// The main window drawn again in this very pass, held just before (no other drawing can
+// take the hold first).
+std::string CTestControl::DoHoldDraw(const Request& r) {
+  CWnd* pPane = r.pFrame->GetMainPane();
+  if (!pPane) return "err no main pane";
+  {
+    std::lock_guard lock(m_mutex);
+    m_strHold = "main-draw";
+    m_bRelease = false;
+  }
+  pPane->Invalidate();
+  return "ok";
+}
+
 std::string CTestControl::DoCycles(const Request& r) {
   CAppleClock* pMachine = r.pMachine;
   CParked parked(*pMachine);
@@ -639,6 +653,7 @@ std::string CTestControl::DoJoystick(const Request& r) {
 const CTestControl::RequestKind CTestControl::s_requests[] = {
     {"command", false, &CTestControl::DoCommand},
     {"stall", false, &CTestControl::DoStall},
+    {"hold-draw", false, &CTestControl::DoHoldDraw},
     {"cycles", true, &CTestControl::DoCycles},
     {"pc", true, &CTestControl::DoPc},
     {"peek", true, &CTestControl::DoPeek},

@@ -81,6 +81,7 @@ class CTestControl final : public ISdlHostObserver {
   static const RequestKind s_requests[];
   std::string DoCommand(const Request& r);
   std::string DoStall(const Request& r);
+  std::string DoHoldDraw(const Request& r);
   std::string DoCycles(const Request& r);
   std::string DoPc(const Request& r);
   std::string DoPeek(const Request& r);

@@ -111,11 +111,12 @@ class CTimedIo final : public IDiskFileIo {
   Clock::time_point m_tSynced;
 };
 
-std::string MakeImage() {
+// A blank image in the temporary folder, named for the process.
+std::string MakeBlankImage(const char* pszName, const char* pszExt, std::size_t nBytes, unsigned char nFill) {
   const char* pszDir = std::getenv("TMPDIR");
-  std::string path = std::string(pszDir && *pszDir ? pszDir : "/tmp") + "/brimwick_syncbench_" +
-                     std::to_string(::getpid()) + ".dsk";
-  std::vector<unsigned char> bytes(35 * 4096, 0);
+  std::string path = std::string(pszDir && *pszDir ? pszDir : "/tmp") + "/" + pszName + "_" +
+                     std::to_string(::getpid()) + pszExt;
+  std::vector<unsigned char> bytes(nBytes, nFill);
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
@@ -123,19 +124,24 @@ std::string MakeImage() {
   return path;
 }
 
+std::string MakeImage() { return MakeBlankImage("brimwick_syncbench", ".dsk", 35 * 4096, 0); }
+
 constexpr int kNibTrackBytes = 6656;
 
 // A blank nibble image: a nibble the card writes is a byte of the file.
 std::string MakeNibImage() {
-  const char* pszDir = std::getenv("TMPDIR");
-  std::string path = std::string(pszDir && *pszDir ? pszDir : "/tmp") + "/brimwick_slowmedium_" +
-                     std::to_string(::getpid()) + ".nib";
-  std::vector<unsigned char> bytes(35 * kNibTrackBytes, 0xFF);
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+  return MakeBlankImage("brimwick_slowmedium", ".nib", 35 * kNibTrackBytes, 0xFF);
+}
+
+// Opens the image in the drive, its timing the plain card's; false (the run skipped) when
+// it does not open.
+bool OpenForBench(CDiskDrive& drive, const std::string& path, benchmark::State& state) {
+  if (drive.OpenImage(path.c_str()) != OPEN_OK) {
+    state.SkipWithError("the image does not open");
+    return false;
   }
-  return path;
+  drive.m_bEnhanced = 0;
+  return true;
 }
 
 void BM_MotorStopsAfterAWrite(benchmark::State& state) {
@@ -145,11 +151,7 @@ void BM_MotorStopsAfterAWrite(benchmark::State& state) {
   CDiskInterface card;
   CDiskDrive& drive = *card.GetDrive(0);
   drive.SetFileIo(&io);
-  if (drive.OpenImage(path.c_str()) != OPEN_OK) {
-    state.SkipWithError("the image does not open");
-    return;
-  }
-  drive.m_bEnhanced = 0;
+  if (!OpenForBench(drive, path, state)) return;
   for (auto _ : state) {
     for (int i = 0; i < kMotorStops; ++i) {
       card.ReadIo(0xC0E9);  // motor on
@@ -182,11 +184,7 @@ void BM_ReadsDuringAnEjectsSlowSync(benchmark::State& state) {
   drive.SetFileIo(&io);
   double dMaxMs = 0;
   for (auto _ : state) {
-    if (drive.OpenImage(path.c_str()) != OPEN_OK) {
-      state.SkipWithError("the image does not open");
-      return;
-    }
-    drive.m_bEnhanced = 0;
+    if (!OpenForBench(drive, path, state)) return;
     card.ReadIo(0xC0E9);  // motor on
     card.WriteIo(0xC0EF, 0xFF);
     host.m_nCycles += 31;
@@ -222,11 +220,7 @@ void BM_TracksWrittenOnASlowMedium(benchmark::State& state) {
   double dMaxMs = 0;
   int nInFile = 0;
   for (auto _ : state) {
-    if (drive.OpenImage(path.c_str()) != OPEN_OK) {
-      state.SkipWithError("the image does not open");
-      return;
-    }
-    drive.m_bEnhanced = 0;
+    if (!OpenForBench(drive, path, state)) return;
     auto access = [&](WORD wAddr, bool bWrite, BYTE b) {
       const auto t0 = std::chrono::steady_clock::now();
       if (bWrite)
@@ -283,11 +277,7 @@ void BM_TrackInTheFileAfterTheMotorOff(benchmark::State& state) {
   CDiskInterface card;
   CDiskDrive& drive = *card.GetDrive(0);
   drive.SetFileIo(&io);
-  if (drive.OpenImage(path.c_str()) != OPEN_OK) {
-    state.SkipWithError("the image does not open");
-    return;
-  }
-  drive.m_bEnhanced = 0;
+  if (!OpenForBench(drive, path, state)) return;
   std::vector<double> written;
   std::vector<double> synced;
   for (auto _ : state) {

@@ -24,16 +24,9 @@ TEST_F(RigTest, FirstRunPowerOnTypeAndBootTheDemoAsTheScreenSays) {
   // Diskette (F9): the demo disk in "Disk 1", OK.
   InsertDemoDisk();
 
-  // The keyboard is the //e's again, as before the dialog (no click needed), once the focus
-  // loss the dialog held back was handled a few passes later; Esc boots slot 6.
-  WaitPasses(21, "after the window closed");
-  ASSERT_TRUE(WaitFor([&] { return Query("capture").rfind('1', 0) == 0; }, 10s)) << "no keyboard capture";
-  Key("Escape");
-  ASSERT_TRUE(WaitFor([&] { return TextRow(21).find("BRIMWICK DEMO DISK") != std::string::npos; }, 20s))
-      << "the demo did not boot: row 21 \"" << TextRow(21) << "\"";
-  // Its striped picture above the title: the frame is no longer all text.
-  EXPECT_TRUE(WaitFor([&] { return Query("frame").rfind("0", 0) == 0; }, 10s)) << "no picture";
-  EXPECT_TRUE(PictureMatches());
+  // The keyboard is the //e's again, as before the dialog (no click needed); Esc boots
+  // slot 6.
+  ASSERT_NO_FATAL_FAILURE(EscBootsTheDemo());
   if (const char* pszShot = std::getenv("BRIMWICK_RIG_README_SHOT")) {
     ASSERT_TRUE(WaitFor([&] { return Status().panes.size() == 4 && Status().MHz() > 0.9; }, 10s));
     EXPECT_TRUE(Screenshot().WritePng(pszShot));

@@ -75,14 +75,8 @@ TEST_P(FirstStepsRigTest, TheReadmesStepsTypedAsWrittenBootTheDemo) {
       << "rows: \"" << TextRow(0) << "\" \"" << TextRow(1) << "\" \"" << TextRow(2) << "\"";
   // 3. Diskette (F9), the README's path in "Disk 1", OK: no box, the dialog closed.
   ASSERT_NO_FATAL_FAILURE(InsertDisk1(paths[0]));
-  // The keyboard is the //e's again once the dialog's held-back focus loss is handled; Esc.
-  WaitPasses(21, "after the window closed");
-  ASSERT_TRUE(WaitFor([&] { return Query("capture").rfind('1', 0) == 0; }, 10s)) << "no keyboard capture";
-  Key("Escape");
-  ASSERT_TRUE(WaitFor([&] { return TextRow(21).find("BRIMWICK DEMO DISK") != std::string::npos; }, 20s))
-      << "the demo did not boot: row 21 \"" << TextRow(21) << "\"";
-  EXPECT_TRUE(WaitFor([&] { return Query("frame").rfind("0", 0) == 0; }, 10s)) << "no picture";
-  EXPECT_TRUE(PictureMatches());
+  // The keyboard is the //e's again; Esc boots the demo.
+  EscBootsTheDemo();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rig, FirstStepsRigTest, ::testing::Bool(),

@@ -691,6 +691,17 @@ void RigTest::InsertDisk1(const std::string& path) {
   ASSERT_EQ(boxes.size(), nBoxes) << "OK gave a box: " << boxes.back().text;
 }
 
+void RigTest::EscBootsTheDemo() {
+  WaitPasses(21, "after the window closed");
+  ASSERT_TRUE(WaitFor([&] { return Query("capture").rfind('1', 0) == 0; }, 10s)) << "no keyboard capture";
+  Key("Escape");
+  ASSERT_TRUE(WaitFor([&] { return TextRow(21).find("BRIMWICK DEMO DISK") != std::string::npos; }, 20s))
+      << "the demo did not boot: row 21 \"" << TextRow(21) << "\"";
+  // The striped picture above the title: the frame is no longer all text.
+  EXPECT_TRUE(WaitFor([&] { return Query("frame").rfind("0", 0) == 0; }, 10s)) << "no picture";
+  EXPECT_TRUE(PictureMatches());
+}
+
 void RigTest::ClickControl(const RigDialog& d, unsigned id) {
   const RigControl* c = d.Find(id);
   ASSERT_NE(c, nullptr) << "no control " << id;

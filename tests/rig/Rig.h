@@ -115,6 +115,9 @@ class RigTest : public ::testing::Test {
   // 1"'s field, path typed and seen in the field, OK; fails the test when the dialog stays
   // open or a message box came (its text is shown).
   void InsertDisk1(const std::string& path);
+  // After the disk dialog closed: once its held-back focus loss is handled the keyboard is
+  // the //e's again; Esc boots slot 6, and the demo's title and its striped picture show.
+  void EscBootsTheDemo();
   // The folder Start and StartNoWait run the program in from now on (default: Folder(),
   // which keeps the control socket, stderr and the sound file in any case).
   void SetStartFolder(const std::string& dir) { m_startFolder = dir; }

@@ -44,9 +44,10 @@ struct SdlDialogControl {
 // A modal SDL window drawn with ImGui (the dialogs, the common dialogs and the message
 // boxes): draw is called once per frame inside a full-window ImGui window with the
 // window's renderer and answers false once the window is to close; onCancel runs for Esc
-// and the close box (onCloseBox instead for the close box when it is set), onEnter for Enter, onClose just
-// before the renderer goes (to free textures), onMouse for each mouse event of the window (with the pointer
-// in screen coordinates) before ImGui sees it, answering true when it took it; any may be empty.
+// and the close box (onCloseBox instead for the close box when it is set), onEnter for
+// Enter, onClose just before the renderer goes (to free textures), onMouse for each mouse
+// event of the window (with the pointer in screen coordinates) before ImGui sees it,
+// answering true when it took it; any may be empty.
 struct SdlModalWindow {
   const char* pszTitle = "";
   int cx = 320, cy = 200;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cards/DiskFileIo.h"
+#include "cards/DiskImage.h"
 #include "platform/Archive.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -60,6 +61,17 @@ inline std::vector<BYTE> RandomBytes(std::size_t n, unsigned seed) {
 
 // A 35-track sector image of random bytes.
 inline std::vector<BYTE> RandomSectorImage(unsigned seed = 1) { return RandomBytes(35 * 4096, seed); }
+
+// A nibble of the first data field of the track under the head changed: the track's bytes
+// in the file change with it once it is written.
+inline void ChangeADataNibble(CDiskImage& image) {
+  image.GetNibble(0);
+  const BYTE* p = image.GetTrackBuffer();
+  int pos = 0;
+  while (!(p[pos] == 0xD5 && p[pos + 1] == 0xAA && p[pos + 2] == 0xAD)) ++pos;
+  pos += 50;
+  image.SetNibble(pos, p[pos] == 0x96 ? 0x97 : 0x96);
+}
 
 // LDA $C08C,X / BPL / EOR #$D5 / BNE: a loop waiting for $D5.
 inline std::vector<BYTE> D5WaitLoop() { return {0xBD, 0x8C, 0xC0, 0x10, 0xFB, 0x49, 0xD5, 0xD0, 0xF6}; }

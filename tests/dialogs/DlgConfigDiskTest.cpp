@@ -84,6 +84,15 @@ class DiskDialogTest : public ::testing::Test {
   static void SetPath(CDialog& d, UINT id, const std::string& path) {
     d.GetDlgItem(id)->SetWindowText(path.c_str());
   }
+  // The dialog run with these paths in the two drives' fields and OK, which ends it.
+  void OkWithPaths(CDiskInterface& card, const std::string& path1, const std::string& path2) {
+    Run<CDlgConfigDisk>(&card, [&](CDlgConfigDisk& d) {
+      SetPath(d, CDlgConfigDisk::IDC_DISK1_PATH, path1);
+      SetPath(d, CDlgConfigDisk::IDC_DISK2_PATH, path2);
+      Click(d, IDOK);
+      EXPECT_TRUE(d.IsEnded());
+    });
+  }
   static std::string Path(CDialog& d, UINT id) { return std::string(d.GetDlgItem(id)->GetWindowText()); }
 
   std::vector<std::string> files;
@@ -149,12 +158,7 @@ TEST_F(DiskDialogTest, TheSameFileInBothDrivesIsRefusedAndASwapWorks) {
   EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), b);
 
   HeadlessMessageBoxes().Clear();
-  Run<DiskDlg>(&card, [&](DiskDlg& d) {
-    SetPath(d, DiskDlg::IDC_DISK1_PATH, b);
-    SetPath(d, DiskDlg::IDC_DISK2_PATH, a);
-    Click(d, IDOK);
-    EXPECT_TRUE(d.IsEnded());
-  });
+  OkWithPaths(card, b, a);
   EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
   EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), b);
   EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), a);
@@ -641,17 +645,6 @@ TEST_F(DiskDialogTest, AnImageRenamedWhileInsertedShowsItsNewName) {
 std::vector<int> g_swapReportKinds;
 void RecordSwapReport(const char*, int nKind, int) { g_swapReportKinds.push_back(nKind); }
 
-// A changed nibble in the first data field of the track under the head: the track's bytes
-// in the file change with it once it is written.
-void ChangeDataNibble(CDiskImage& image) {
-  image.GetNibble(0);
-  const BYTE* p = image.GetTrackBuffer();
-  int pos = 0;
-  while (!(p[pos] == 0xD5 && p[pos + 1] == 0xAA && p[pos + 2] == 0xAD)) ++pos;
-  pos += 50;
-  image.SetNibble(pos, p[pos] == 0x96 ? 0x97 : 0x96);
-}
-
 // The two disks swapped while a written track of each is held (their medium failing): both
 // images change drives as they are, open, and their held tracks go into the files once the
 // medium works; no change is told lost, then or at the eject.
@@ -674,18 +667,13 @@ TEST_F(DiskDialogTest, ASwapKeepsTheTracksHeldForBothDisks) {
     io.m_nError = EIO;
     for (CDiskDrive* pDrive : card.m_pDrive) {
       pDrive->SetMotor(TRUE);
-      ChangeDataNibble(*pDrive->GetImage());
+      disktest::ChangeADataNibble(*pDrive->GetImage());
       pDrive->SetMotor(FALSE);
       pDrive->GetImage()->WaitForWrites();
       ASSERT_EQ(pDrive->GetImage()->GetHeldTracks(), 1);
     }
 
-    Run<DiskDlg>(&card, [&](DiskDlg& d) {
-      SetPath(d, DiskDlg::IDC_DISK1_PATH, b);
-      SetPath(d, DiskDlg::IDC_DISK2_PATH, a);
-      Click(d, IDOK);
-      EXPECT_TRUE(d.IsEnded());
-    });
+    OkWithPaths(card, b, a);
     EXPECT_TRUE(HeadlessMessageBoxes().Records().empty());
     EXPECT_EQ(std::string(card.m_pDrive[0]->GetFileName()), b);
     EXPECT_EQ(std::string(card.m_pDrive[1]->GetFileName()), a);
@@ -728,7 +716,7 @@ TEST_F(DiskDialogTest, OkWithTheSamePathWhileATrackIsHeldKeepsIt) {
     CDiskImage* pImage = card.m_pDrive[0]->GetImage();
     io.m_nError = EIO;
     card.m_pDrive[0]->SetMotor(TRUE);
-    ChangeDataNibble(*pImage);
+    disktest::ChangeADataNibble(*pImage);
     card.m_pDrive[0]->SetMotor(FALSE);
     pImage->WaitForWrites();
     ASSERT_EQ(pImage->GetHeldTracks(), 1);

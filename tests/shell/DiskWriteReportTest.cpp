@@ -47,16 +47,6 @@ class DiskWriteReportTest : public ShellTest {
     pDrive->SetMotor(FALSE);
     pDrive->GetImage()->WaitForWrites();
   }
-  // A nibble of the first data field of the track under the head changed: the track's bytes
-  // in the file change with it once it is written.
-  static void ChangeADataNibble(CDiskImage& image) {
-    image.GetNibble(0);
-    const BYTE* p = image.GetTrackBuffer();
-    int pos = 0;
-    while (!(p[pos] == 0xD5 && p[pos + 1] == 0xAA && p[pos + 2] == 0xAD)) ++pos;
-    pos += 50;
-    image.SetNibble(pos, p[pos] == 0x96 ? 0x97 : 0x96);
-  }
 
   // A failure's box while the program runs.
   static std::string FailedText(const std::string& path, int nError) {

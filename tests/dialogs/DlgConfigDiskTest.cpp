@@ -645,6 +645,15 @@ TEST_F(DiskDialogTest, AnImageRenamedWhileInsertedShowsItsNewName) {
 std::vector<int> g_swapReportKinds;
 void RecordSwapReport(const char*, int nKind, int) { g_swapReportKinds.push_back(nKind); }
 
+// A changed track of the disk in the drive handed to its writer as the motor stops, and
+// its write awaited (held when the medium fails).
+void WriteAChangedTrack(CDiskDrive& drive) {
+  drive.SetMotor(TRUE);
+  disktest::ChangeADataNibble(*drive.GetImage());
+  drive.SetMotor(FALSE);
+  drive.GetImage()->WaitForWrites();
+}
+
 // The two disks swapped while a written track of each is held (their medium failing): both
 // images change drives as they are, open, and their held tracks go into the files once the
 // medium works; no change is told lost, then or at the eject.
@@ -666,10 +675,7 @@ TEST_F(DiskDialogTest, ASwapKeepsTheTracksHeldForBothDisks) {
     ASSERT_EQ(pImageB->GetTrack(), 1);
     io.m_nError = EIO;
     for (CDiskDrive* pDrive : card.m_pDrive) {
-      pDrive->SetMotor(TRUE);
-      disktest::ChangeADataNibble(*pDrive->GetImage());
-      pDrive->SetMotor(FALSE);
-      pDrive->GetImage()->WaitForWrites();
+      WriteAChangedTrack(*pDrive);
       ASSERT_EQ(pDrive->GetImage()->GetHeldTracks(), 1);
     }
 
@@ -715,10 +721,7 @@ TEST_F(DiskDialogTest, OkWithTheSamePathWhileATrackIsHeldKeepsIt) {
     ASSERT_EQ(card.m_pDrive[0]->OpenImage(a.c_str()), OPEN_OK);
     CDiskImage* pImage = card.m_pDrive[0]->GetImage();
     io.m_nError = EIO;
-    card.m_pDrive[0]->SetMotor(TRUE);
-    disktest::ChangeADataNibble(*pImage);
-    card.m_pDrive[0]->SetMotor(FALSE);
-    pImage->WaitForWrites();
+    WriteAChangedTrack(*card.m_pDrive[0]);
     ASSERT_EQ(pImage->GetHeldTracks(), 1);
 
     Run<DiskDlg>(&card, [&](DiskDlg& d) {
